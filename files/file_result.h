@@ -16,10 +16,11 @@ enum class FileMessageKind {
 struct FileResult {
     bool ok = false;
     FileMessageKind kind = FileMessageKind::None;
-    std::string message;   ///< the text to show; empty when kind is None
-    std::string caption;   ///< "Information", "Error", or empty
-    std::size_t line = 0;  ///< a failed text load: the failing line, counted from 1
-    std::string reason;    ///< what went wrong, for logs and the command-line tool; not shown
+    std::string message;     ///< the text to show; empty when kind is None
+    std::string caption;     ///< "Information", "Error", or empty
+    std::size_t line = 0;    ///< a failed load: the line of the fault, counted from 1; 0: none
+    std::size_t column = 0;  ///< a failed XML load: the byte in that line, from 1; 0: none
+    std::string reason;      ///< what went wrong, for logs and the command-line tool; not shown
 };
 
 /// True when the name's extension is exactly ".xml" (byte for byte): the extension runs from the
@@ -28,5 +29,11 @@ bool hasXmlExtension(std::string_view fileName);
 
 /// "Save table to specified file: <name> Scuss!" (Information).
 FileResult saveSucceeded(const std::string& fileName);
-/// "Failed to Load File!" (Error), with the line and reason for diagnostics.
-FileResult loadFailed(std::size_t line, std::string reason);
+/// "Failed to Load File!" (Error), with the place and reason for diagnostics.
+FileResult loadFailed(std::size_t line, std::string reason, std::size_t column = 0);
+
+/// A piece of loaded text as a diagnostic quotes it: in single quotes, at most
+/// kExcerptLength bytes of it followed by "..." when there is more, and every byte outside
+/// printable ASCII shown as '?', so that no file can flood or steer the terminal.
+inline constexpr std::size_t kExcerptLength = 32;
+std::string quotedExcerpt(std::string_view text);
