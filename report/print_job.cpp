@@ -2,7 +2,7 @@
 
 #include <QPrinter>
 
-#include "ui/timers.h"
+#include "timing/timers.h"
 
 PrintJob::PrintJob(const DataReport1& report, QPrinter& printer, const PageFrame& frame,
                    const PrintPlan& plan, Timers& timers, Events events)

@@ -13,8 +13,8 @@
 #include "app/chart/chart_view.h"
 #include "decode/integer_text.h"
 #include "log/chart_pager.h"
+#include "timing/timers.h"
 #include "ui/dialogs.h"
-#include "ui/timers.h"
 
 namespace {
 

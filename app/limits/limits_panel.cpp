@@ -5,10 +5,10 @@
 #include <QPainter>
 
 #include "decode/limit_comparator.h"
+#include "timing/timers.h"
 #include "ui/ansi_text.h"
 #include "ui/fonts.h"
 #include "ui/key_filter.h"
-#include "ui/timers.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "journal/table_journal.h"
 #include "log/clock.h"
 #include "log/log_table.h"
+#include "timing/timers.h"
 #include "ui/dialogs.h"
-#include "ui/timers.h"
 
 namespace {
 

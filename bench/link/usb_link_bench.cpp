@@ -30,8 +30,8 @@
 #include "log/clock.h"
 #include "log/log_table.h"
 #include "report/qt_report_dialogs.h"
+#include "timing/qt_timers.h"
 #include "ui/dialogs.h"
-#include "ui/qt_timers.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "report/report_pdf.h"
 #include "report/report_preview.h"
 #include "report/report_printer.h"
+#include "timing/qt_timers.h"
 #include "ui/fonts.h"
-#include "ui/qt_timers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "link/serial/port_naming.h"
 #include "link/serial/serial_platform.h"
 #include "link/serial/serial_types.h"
-#include "ui/timers.h"
+#include "timing/timers.h"
 
 class TSerialPortDriver;
 

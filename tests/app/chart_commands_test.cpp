@@ -23,8 +23,8 @@
 #include "log/chart_pager.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/manual_timers.h"
+#include "timing/qt_timers.h"
 #include "ui/dialogs.h"
-#include "ui/qt_timers.h"
 #include "widgets_test_app.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "qt_test_app.h"
 #include "tests/support/fake_serial_platform.h"
 #include "tests/support/manual_timers.h"
-#include "ui/qt_timers.h"
+#include "timing/qt_timers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/timers.h"
+#include "timing/timers.h"
 
 /// Timers on a clock that moves only when the test says so. advance() fires every expiry up
 /// to the new time in time order (equal times in the order the timers were started), each at

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/timers.h"
+#include "timing/timers.h"
 
 /// Timers of the Qt event loop (QTimer, precise to the millisecond).
 class QtTimers : public Timers {

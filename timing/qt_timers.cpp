@@ -1,4 +1,4 @@
-#include "ui/qt_timers.h"
+#include "timing/qt_timers.h"
 
 #include <QTimer>
 
