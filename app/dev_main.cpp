@@ -27,9 +27,9 @@ void startFeed(TFCOMM& window, const QString& path) {
     QObject::connect(timer, &QTimer::timeout, &window, [&window, bytes, position] {
         constexpr qsizetype kChunk = 14;
         const qsizetype n = std::min(kChunk, bytes.size() - *position);
-        window.receiveSerialData(
+        window.session().receiveSerial(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()) + *position,
-            static_cast<std::int32_t>(n));
+            static_cast<std::size_t>(n));
         *position = (*position + n) % bytes.size();
     });
     timer->start(100);

@@ -6,33 +6,18 @@
 #include "app/shell/main_window.h"
 #include "app/shell/platform_info.h"
 #include "journal/journal_file.h"
-#include "link/hid/joined_hid_platform.h"
 #include "link/hid/linux_hid_platform.h"
-#include "link/hid/simulated_cable.h"
+#include "link/meter_links.h"
 #include "link/serial/port_naming.h"
 #include "link/serial/serial_platform.h"
 #include "log/clock.h"
 #include "report/qt_report_dialogs.h"
+#include "timing/qt_timers.h"
 #include "ui/application.h"
 #include "ui/fonts.h"
 #include "ui/qt_dialogs.h"
-#include "ui/qt_timers.h"
 #include "ui/system_locale.h"
 #include "ui/window_icons.h"
-
-namespace {
-
-/// The system's HID devices; the simulated cable goes first, so that a real cable, listed
-/// after it, is the one selected when both are there.
-std::unique_ptr<HidPlatform> hidPlatform(bool simulatedCable) {
-    std::unique_ptr<HidPlatform> system = makeLinuxHidPlatform();
-    if (!simulatedCable) return system;
-    return std::make_unique<JoinedHidPlatform>(
-        std::make_unique<SimulatedCablePlatform>(SimulatedCableOptions{}, makeRealTimeCablePacer()),
-        std::move(system));
-}
-
-}  // namespace
 
 int runProgram(int& argc, char** argv, const std::function<void(TFCOMM&)>& whenShown) {
     VxmApplication app(argc, argv);
@@ -64,7 +49,7 @@ int runProgram(int& argc, char** argv, const std::function<void(TFCOMM&)>& whenS
                                     .serialPlatform = makeQtSerialPlatform(),
                                     .comPortDevice = std::move(comPorts),
                                     .is64BitOs = &is64BitOperatingSystem,
-                                    .hidPlatform = hidPlatform(simulatedCable),
+                                    .hidPlatform = makeHidPlatform(simulatedCable),
                                     .hidMonitor = makeUdevHidMonitor(),
                                     .journalFolder = journals,
                                     .timeZone = &timeZone});

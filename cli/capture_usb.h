@@ -1,19 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <ostream>
 
 #include "cli/capture.h"
 #include "cli/stop_signals.h"
-#include "link/hid/hid_platform.h"
 #include "link/hid/simulated_cable.h"
 
 class LogTarget;
-
-/// The command line's HID devices: the system's hidraw devices, with the simulated cable
-/// (the simulated meter behind it, in real time) listed before them when asked.
-std::unique_ptr<HidPlatform> commandLineHidPlatform(bool simulatedCable,
-                                                    const SimulatedCableOptions& cable);
 
 /// Captures from the USB cable as the window's "USB Connection" does: the controller lists
 /// and checks out the devices present, the last "USB to Serial" gets the speed report and the

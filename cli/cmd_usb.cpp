@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "cli/capture_loop.h"
-#include "cli/capture_usb.h"
 #include "cli/commands.h"
 #include "link/hid/hid_device_controller.h"
 #include "link/hid/simulated_cable.h"
 #include "link/hid/usb_texts.h"
+#include "link/meter_links.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ int runUsb(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     const CommandApplication app;
-    const std::unique_ptr<HidPlatform> platform =
-        commandLineHidPlatform(parsed->has("simulated-cable"), SimulatedCableOptions{});
+    const std::unique_ptr<HidPlatform> platform = makeHidPlatform(parsed->has("simulated-cable"));
     FixedDeviceSetMonitor oneLook;
     THidDeviceController controller(*platform, oneLook);
     int listed = 0;

@@ -1,5 +1,6 @@
 #include "session/meter_session.h"
 
+#include <algorithm>
 #include <limits>
 
 MeterSession::MeterSession(ChartSurface& chart, const Clock& clock, const LocaleInfo& locale,
@@ -16,6 +17,27 @@ MeterSession::MeterSession(ChartSurface& chart, const Clock& clock, const Locale
 MeterSession::~MeterSession() = default;
 
 void MeterSession::receiveSerial(const std::uint8_t* data, std::size_t size) {
+    if (full()) return;
+    if (!m_rowBudget) {
+        feedSerial(data, size);
+    } else {
+        // A row can be logged only at a carriage return: feed up to each one and look.
+        const std::uint8_t* const end = data + size;
+        while (data != end && !full()) {
+            const std::uint8_t* cr = std::find(data, end, std::uint8_t{0x0D});
+            const std::uint8_t* const next = cr == end ? end : cr + 1;
+            feedSerial(data, static_cast<std::size_t>(next - data));
+            data = next;
+        }
+    }
+    afterInput();
+}
+
+bool MeterSession::full() const {
+    return m_rowBudget && m_cds1.rowCount() >= *m_rowBudget;
+}
+
+void MeterSession::feedSerial(const std::uint8_t* data, std::size_t size) {
     // The handlers take a signed 32-bit count.
     constexpr std::size_t kMaxBatch = std::numeric_limits<std::int32_t>::max();
     while (size > 0) {
@@ -28,7 +50,9 @@ void MeterSession::receiveSerial(const std::uint8_t* data, std::size_t size) {
 
 void MeterSession::receiveHidReport(std::uint8_t reportId, const std::uint8_t* data,
                                     std::uint16_t size) {
+    if (full()) return;
     m_frames.receiveHid(m_profile.UsbHandler, reportId, data, size);
+    afterInput();
 }
 
 bool MeterSession::ConTimerTick() {

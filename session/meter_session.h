@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "decode/decoder_sink.h"
 #include "decode/frame_assembler.h"
@@ -54,6 +56,15 @@ public:
     /// One input report of the USB cable: the profile's HID handler. data: the bytes after the
     /// report ID; may be nullptr when size is 0.
     void receiveHidReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+    /// Rows after which further input is dropped; serial bytes are fed up to the carriage
+    /// return that logs the last row wanted. nullopt (the default): no such end.
+    void setRowBudget(std::optional<std::size_t> rows) { m_rowBudget = rows; }
+    /// The row budget is used up.
+    bool full() const;
+    /// Called after each batch of serial bytes and each input report has been handled, so that
+    /// a writer can follow the log batch by batch. Empty: none.
+    void setAfterInput(std::function<void()> handler) { m_afterInput = std::move(handler); }
+
     /// One tick of the link watchdog (every 100 ms). True when this tick turned the link
     /// indicator dark, the moment at which the USB watchdog examines the empty reports.
     bool ConTimerTick();
@@ -80,8 +91,15 @@ private:
     void setLeftAxisRange(double minimum, double maximum) override;
     void ReadingDecoded(const TMeterReading& reading, double leftAxisMaximum) override;
 
+    void feedSerial(const std::uint8_t* data, std::size_t size);
+    void afterInput() {
+        if (m_afterInput) m_afterInput();
+    }
+
     DecoderSink* m_display;
     bool m_logReadings;
+    std::optional<std::size_t> m_rowBudget;
+    std::function<void()> m_afterInput;
     TModelProfile m_profile;
     TChartControl m_Pager;
     LimitComparator m_limits;

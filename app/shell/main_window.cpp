@@ -26,6 +26,7 @@
 #include "app/lcd/lcd_panel_widget.h"
 #include "app/lcd/link_lamp_widget.h"
 #include "app/limits/limits_panel.h"
+#include "app/links/connection_bar.h"
 #include "app/shell/platform_info.h"
 #include "app/shell/recovery_journal.h"
 #include "decode/frame_assembler.h"
@@ -33,8 +34,6 @@
 #include "decode/limit_comparator.h"
 #include "decode/meter_decoder.h"
 #include "link/hid/simulated_cable.h"
-#include "link/serial/com_connection.h"
-#include "link/serial/serial_port_driver.h"
 #include "log/chart_pager.h"
 #include "log/log_table.h"
 #include "report/report_preview.h"
@@ -48,8 +47,6 @@
 namespace {
 
 constexpr int kPointsPerPage = 100;
-constexpr int kConTimerIntervalMs = 100;
-constexpr std::uint16_t kSerialPollDelayMs = 100;
 constexpr int kTimer3IntervalMs = 1000;
 constexpr int kGridRowHeight = 18;
 
@@ -98,7 +95,10 @@ TFCOMM::TFCOMM(WindowEnvironment environment, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable, no maximize
 }
 
-TFCOMM::~TFCOMM() = default;
+TFCOMM::~TFCOMM() {
+    // Nothing the links still bring reaches widgets that are going.
+    m_session->setDisplay(nullptr);
+}
 
 void TFCOMM::FormCreate() {
     buildTopBar();
@@ -113,17 +113,15 @@ void TFCOMM::FormCreate() {
     m_recoveryJournal =
         std::make_unique<RecoveryJournal>(m_session->cds1(), m_env.clock, zone(), m_env.timers,
                                           m_env.dialogs, this, m_env.journalFolder);
-    // HidCtl lists and checks out the HID devices present; the cable's choices of the model
-    // are read at every connect, and the profile is fixed by now.
-    const TModelProfile& model = m_session->profile();
-    m_usbConnection = std::make_unique<UsbConnection>(
-        *m_env.hidPlatform, *m_env.hidMonitor,
-        UsbCableModel{model.UsbHandler != UsbHandlerKind::None,
-                      static_cast<std::uint32_t>(model.UsbCableSpeed)},
-        static_cast<UsbConnectionHost&>(*this), m_env.dialogs);
-    m_session->frames().setHistorySink([this](std::string_view reportText) {
-        m_usbConnection->addHistoryLine(QString::fromLatin1(reportText));
-    });
+    // COMM2 on COM 1 at the model's speed; HidCtl lists and checks out the HID devices present.
+    m_links = std::make_unique<MeterLinks>(*m_session,
+                                           LinkPlatforms{.serial = std::move(m_env.serialPlatform),
+                                                         .comPorts = m_env.comPortDevice,
+                                                         .hid = std::move(m_env.hidPlatform),
+                                                         .hidMonitor = std::move(m_env.hidMonitor)},
+                                           m_env.timers);
+    m_connectionBar =
+        new ConnectionBar(m_Panel5, *m_links->serial(), *m_links->usb(), m_env.dialogs, this);
     buildLogRegion();
     buildLimitsPanel();
     m_chartCommands = new ChartCommands(
@@ -132,11 +130,8 @@ void TFCOMM::FormCreate() {
         QList<QWidget*>{m_Panel2, m_Panel4, m_Panel5}, this);
     // 6. Seed the chart's series.
     m_chartCommands->SeedChart();
-    // 8. The model's serial speed and handler, the chart's left axis, the start-up panel.
+    // 8. The chart's left axis and the start-up panel of the model.
     const TModelProfile& profile = m_session->profile();
-    m_COMM2->setComPortSpeed(profile.ComPortSpeed.value_or(TComPortBaudRate::br2400));
-    m_COMM2->setOnReceiveData([this](TSerialPortDriver&, const std::uint8_t* bytes,
-                                     std::int32_t size) { receiveSerialData(bytes, size); });
     setLeftAxisRange(profile.LeftAxisMinimum, profile.LeftAxisMaximum);
     const LcdPanelState startup = startupPanel(profile);
     m_Panel1->setPanelState(startup);
@@ -153,7 +148,7 @@ void TFCOMM::FormCreate() {
                                        [this](const QString& message) { reportError(message); });
 
     m_Timer3->setInterval(kTimer3IntervalMs);
-    m_ConTimer->setInterval(kConTimerIntervalMs);
+    m_ConTimer->setInterval(MeterLinks::kTickMs);
     m_ConTimer->start();
 }
 
@@ -163,23 +158,12 @@ void TFCOMM::buildTopBar() {
     m_Panel5->setGeometry(0, 0, kClientSize.width(), 32);
     m_Panel5->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    m_USBCon = new QPushButton(QStringLiteral("USB Connection"), m_Panel5);
-    m_USBCon->setObjectName(QStringLiteral("USBCon"));
-    m_USBCon->setCheckable(true);
-    m_USBCon->setGeometry(203, 3, 158, 25);
-
     m_BitBtn1 = new QPushButton(QStringLiteral("Quit"), m_Panel5);
     m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     m_BitBtn1->setFont(designFont("Arial", 13));
     m_BitBtn1->setGeometry(563, 3, 86, 25);
-
-    // The serial link: the port panels BtCOM1..4 and COMCon go into this bar.
-    m_COMM2 = std::make_unique<TSerialPortDriver>(std::move(m_env.serialPlatform),
-                                                  m_env.comPortDevice, m_env.timers);
-    // The window's settings of the driver: COM 1, polled every 100 ms (the model sets the speed).
-    m_COMM2->setComPort(TComPortNumber::pnCOM1);
-    m_COMM2->setComPortPollingDelay(kSerialPollDelayMs);
-    m_comConnection = new ComConnection(m_Panel5, m_USBCon, *m_COMM2, m_env.dialogs, this);
+    // The links' controls (the port panels, COMCon and USBCon) go into this bar once the
+    // links are made.
 }
 
 void TFCOMM::buildLogRegion() {
@@ -256,7 +240,6 @@ void TFCOMM::buildMenus() {
 
 void TFCOMM::wireCommands() {
     connect(m_BitBtn1, &QPushButton::clicked, this, &TFCOMM::BitBtn1Click);
-    connect(m_USBCon, &QPushButton::clicked, this, [this] { m_usbConnection->USBConClick(); });
 
     connect(m_Panel2->RepeatSet(), &QCheckBox::toggled, this,
             [this](bool checked) { m_session->log().setRepeatSet(checked); });
@@ -274,6 +257,10 @@ void TFCOMM::wireCommands() {
 
     m_ConTimer = m_env.timers.create([this] { ConTimerTimer(); });
     m_Timer3 = m_env.timers.create([this] { Timer3Timer(); });
+}
+
+QPushButton* TFCOMM::USBCon() const {
+    return m_connectionBar->USBCon();
 }
 
 QAction* TFCOMM::recordLimitAction(RecordLimitChoice choice) const {

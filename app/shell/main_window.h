@@ -13,13 +13,12 @@
 #include "decode/decoder_sink.h"
 #include "decode/model_profile.h"
 #include "link/hid/hid_platform.h"
-#include "link/hid/usb_connection.h"
+#include "link/meter_links.h"
 #include "link/serial/port_naming.h"
 #include "link/serial/serial_platform.h"
-#include "link/serial/serial_port_driver.h"
 #include "log/reading_log.h"
 #include "session/meter_session.h"
-#include "ui/timers.h"
+#include "timing/timers.h"
 
 class QAbstractButton;
 class QAction;
@@ -33,7 +32,7 @@ class QPushButton;
 class QToolButton;
 
 class Clock;
-class ComConnection;
+class ConnectionBar;
 class Dialogs;
 class FileCommands;
 class FrameAssembler;
@@ -88,7 +87,7 @@ struct WindowEnvironment {
 
 /// The parts of the window that its widgets refer to. TFCOMM derives from this before
 /// QMainWindow, so the parts are made before the widgets and outlive them: the widgets die
-/// with QMainWindow, the parts after it, the serial driver before the session it feeds.
+/// with QMainWindow, the parts after it, the links before the session they feed.
 struct TFCOMMParts {
     explicit TFCOMMParts(WindowEnvironment environment);
     ~TFCOMMParts();
@@ -99,7 +98,8 @@ struct TFCOMMParts {
     std::unique_ptr<MeterSession> m_session;
     /// Follows the session's log; goes before it.
     std::unique_ptr<RecoveryJournal> m_recoveryJournal;
-    std::unique_ptr<TSerialPortDriver> m_COMM2;
+    /// The serial link (`COMM2`) and the USB cable's link (`HidCtl`), feeding the session.
+    std::unique_ptr<MeterLinks> m_links;
     std::unique_ptr<FileCommands> m_fileCommands;
     std::unique_ptr<Timer> m_ConTimer;
     std::unique_ptr<Timer> m_Timer3;
@@ -108,21 +108,15 @@ struct TFCOMMParts {
 };
 
 /// The main window `FCOMM`: owns the meter session (model profile, decoder, log, pager), the
-/// serial link, the USB cable's connection and the timers for the whole run, lays out every
-/// region at its fixed place in a 663 x 509 client area, and wires each command to its
-/// handler. GUI thread only.
-class TFCOMM : private TFCOMMParts,
-               public QMainWindow,
-               private DecoderSink,
-               private UsbConnectionHost {
+/// meter's links and the timers for the whole run, lays out every region at its fixed place in
+/// a 663 x 509 client area, and wires each command to its handler. The links feed the session;
+/// the window only shows what the session decoded and what the links report. GUI thread only.
+class TFCOMM : private TFCOMMParts, public QMainWindow, private DecoderSink {
 public:
     static constexpr QSize kClientSize{663, 509};
 
     explicit TFCOMM(WindowEnvironment environment, QWidget* parent = nullptr);
     ~TFCOMM() override;
-
-    /// Bytes received from the meter over the serial link: handed to the profile's handler.
-    void receiveSerialData(const std::uint8_t* bytes, std::int32_t size);
 
     /// Moves the window to the centre of its screen.
     void centreOnScreen();
@@ -153,14 +147,17 @@ public:
     LogTable& cds1() { return m_session->cds1(); }
     ReadingLog& readingLog() { return m_session->log(); }
     TChartControl& Pager() { return m_session->Pager(); }
-    TSerialPortDriver& COMM2() { return *m_COMM2; }
+    MeterLinks& links() { return *m_links; }
+    SerialLink& serialLink() { return *m_links->serial(); }
+    UsbLink& usbLink() { return *m_links->usb(); }
+    TSerialPortDriver& COMM2() { return m_links->serial()->driver(); }
     RecoveryJournal& recoveryJournal() { return *m_recoveryJournal; }
-    ComConnection& comConnection() { return *m_comConnection; }
+    ConnectionBar& connectionBar() { return *m_connectionBar; }
     /// The USB cable's side: `HidCtl`, `DevListBox`, `HistoryListBox` and their handlers.
-    UsbConnection& usbConnection() { return *m_usbConnection; }
+    UsbConnection& usbConnection() { return m_links->usb()->connection(); }
 
     QFrame* Panel5() const { return m_Panel5; }
-    QPushButton* USBCon() const { return m_USBCon; }
+    QPushButton* USBCon() const;
     QPushButton* BitBtn1() const { return m_BitBtn1; }
     LcdPanelWidget* Panel1() const { return m_Panel1; }
     QProgressBar* PBar2() const { return m_PBar2; }
@@ -187,18 +184,6 @@ private:
     void setLeftAxisRange(double minimum, double maximum) override;
     void ReadingDecoded(const TMeterReading& reading, double leftAxisMaximum) override;
 
-    // UsbConnectionHost: the profile's report handler, the empty-report count, USBCon and the
-    // COM controls it hides.
-    void receiveUsbReport(std::uint8_t ReportID, const std::uint8_t* Data,
-                          std::uint16_t Size) override;
-    std::int32_t EmptyReportCount() const override;
-    void resetEmptyReportCount() override;
-    bool USBConDown() const override;
-    void setUSBConDown(bool down) override;
-    void setUSBConCaption(const QString& caption) override;
-    void hideComControls() override;
-    void showComControls() override;
-
     void FormCreate();
     void buildTopBar();
     void buildLogRegion();
@@ -216,9 +201,8 @@ private:
     // Widgets and commands, all owned by the window as Qt children.
     QWidget* m_client = nullptr;
     QFrame* m_Panel5 = nullptr;
-    QPushButton* m_USBCon = nullptr;
     QPushButton* m_BitBtn1 = nullptr;
-    ComConnection* m_comConnection = nullptr;
+    ConnectionBar* m_connectionBar = nullptr;
     LcdPanelWidget* m_Panel1 = nullptr;
     QProgressBar* m_PBar2 = nullptr;
     LogPanel* m_Panel2 = nullptr;
@@ -235,6 +219,4 @@ private:
     QActionGroup* m_recordLimits = nullptr;
     ChartCommands* m_chartCommands = nullptr;
     QPointer<ReportPreview> m_reportPreview;
-    // Last, so it goes first: the cable's reader stops while the widgets it feeds still exist.
-    std::unique_ptr<UsbConnection> m_usbConnection;
 };

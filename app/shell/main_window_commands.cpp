@@ -18,17 +18,12 @@
 #include "app/shell/recovery_journal.h"
 #include "decode/frame_assembler.h"
 #include "decode/meter_decoder.h"
-#include "link/serial/com_connection.h"
 #include "log/chart_pager.h"
 #include "report/report_preview.h"
 #include "report/report_printer.h"
 #include "ui/ansi_text.h"
 #include "ui/dialogs.h"
 #include "ui/error_report.h"
-
-void TFCOMM::receiveSerialData(const std::uint8_t* bytes, std::int32_t size) {
-    if (size > 0) m_session->receiveSerial(bytes, static_cast<std::size_t>(size));
-}
 
 void TFCOMM::offerLeftoverJournals() {
     m_recoveryJournal->offerLeftovers();
@@ -95,8 +90,7 @@ void TFCOMM::reportPreviewClosed() {
 }
 
 void TFCOMM::ConTimerTimer() {
-    // The USB half runs on the tick that darkens the indicator, every third one.
-    if (m_session->ConTimerTick()) m_usbConnection->emptyReportWatchdog();
+    m_links->tick();
     m_linkLamp->setPanelState(m_session->decoder().panel());
 }
 
@@ -124,38 +118,6 @@ void TFCOMM::ReadingDecoded(const TMeterReading& reading, double) {
     m_linkLamp->setPanelState(panel);
     m_Panel4->showReading(reading.ValueText);
     showLogState();
-}
-
-void TFCOMM::receiveUsbReport(std::uint8_t ReportID, const std::uint8_t* Data, std::uint16_t Size) {
-    m_session->receiveHidReport(ReportID, Data, Size);
-}
-
-std::int32_t TFCOMM::EmptyReportCount() const {
-    return m_session->frames().EmptyReportCount();
-}
-
-void TFCOMM::resetEmptyReportCount() {
-    m_session->frames().resetEmptyReportCount();
-}
-
-bool TFCOMM::USBConDown() const {
-    return m_USBCon->isChecked();
-}
-
-void TFCOMM::setUSBConDown(bool down) {
-    m_USBCon->setChecked(down);
-}
-
-void TFCOMM::setUSBConCaption(const QString& caption) {
-    m_USBCon->setText(caption);
-}
-
-void TFCOMM::hideComControls() {
-    m_comConnection->hideComControls();
-}
-
-void TFCOMM::showComControls() {
-    m_comConnection->showComControls();
 }
 
 void TFCOMM::selectRecordLimit(RecordLimitChoice choice) {

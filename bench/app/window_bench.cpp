@@ -27,9 +27,9 @@
 #include "log/clock.h"
 #include "log/log_table.h"
 #include "report/qt_report_dialogs.h"
+#include "timing/qt_timers.h"
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
-#include "ui/qt_timers.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ struct Bench {
         window->recordLimitAction(RecordLimitChoice::limitess)->trigger();
         window->show();
         const std::uint8_t lineFeed = 0x0A;
-        window->receiveSerialData(&lineFeed, 1);
+        window->session().receiveSerial(&lineFeed, 1);
         for (std::int64_t i = 0; i < logged; ++i) {
             feed(i);
             if (i % 4096 == 0) QCoreApplication::processEvents();
@@ -105,7 +105,7 @@ struct Bench {
     ~Bench() { window->finishJournal(); }
     void feed(std::int64_t n) {
         const Packet p = packet(n);
-        window->receiveSerialData(p.data(), static_cast<std::int32_t>(p.size()));
+        window->session().receiveSerial(p.data(), static_cast<std::size_t>(p.size()));
     }
 };
 

@@ -18,18 +18,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/links/connection_bar.h"
 #include "app/shell/main_window.h"
 #include "bench/support/qt_bench_main.h"
 #include "bench/support/silent_dialogs.h"
-#include "link/serial/com_connection.h"
 #include "link/serial/serial_platform.h"
 #include "link/serial/serial_port_driver.h"
 #include "log/clock.h"
 #include "log/log_table.h"
 #include "report/qt_report_dialogs.h"
 #include "sim/sim_scenario.h"
+#include "timing/qt_timers.h"
 #include "ui/dialogs.h"
-#include "ui/qt_timers.h"
 
 namespace {
 
@@ -87,15 +87,14 @@ LinkRun runLink(double rate, int count) {
 
     std::vector<Clock::time_point> rowTimes(static_cast<std::size_t>(count));
     std::size_t rowsSeen = 0;
-    window.COMM2().setOnReceiveData(
-        [&](TSerialPortDriver&, const std::uint8_t* bytes, std::int32_t size) {
-            window.receiveSerialData(bytes, size);
-            const auto now = Clock::now();
-            const std::size_t rows = std::min(window.cds1().rowCount(), rowTimes.size());
-            while (rowsSeen < rows)
-                rowTimes[rowsSeen++] = now;
-        });
-    window.comConnection().COMCon()->click();
+    // Each poll's bytes reach the session from the link; the rows they logged are stamped here.
+    window.session().setAfterInput([&] {
+        const auto now = Clock::now();
+        const std::size_t rows = std::min(window.cds1().rowCount(), rowTimes.size());
+        while (rowsSeen < rows)
+            rowTimes[rowsSeen++] = now;
+    });
+    window.connectionBar().COMCon()->click();
     if (!window.COMM2().IsOpen()) {
         ::close(master);
         return run;
@@ -148,7 +147,8 @@ LinkRun runLink(double rate, int count) {
         run.latencyMs.push_back(
             std::chrono::duration<double, std::milli>(rowTimes[i] - writeTimes[i]).count());
     }
-    window.comConnection().COMCon()->click();
+    window.connectionBar().COMCon()->click();
+    window.session().setAfterInput({});
     ::close(master);
     qunsetenv("VXM90_COM1");
     return run;

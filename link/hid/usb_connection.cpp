@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "link/hid/usb_texts.h"
-#include "ui/dialogs.h"
 
 namespace {
 
@@ -16,12 +15,11 @@ constexpr auto kDisconnectCaption = "USB Disconnect";
 }  // namespace
 
 UsbConnection::UsbConnection(HidPlatform& platform, HidDeviceMonitor& monitor, UsbCableModel model,
-                             UsbConnectionHost& host, Dialogs& dialogs)
+                             UsbConnectionHost& host)
     : m_HidCtl(std::make_unique<THidDeviceController>(platform, monitor)),
       m_platform(platform),
       m_model(model),
       m_host(host),
-      m_dialogs(dialogs),
       m_reportHandler(
           [this](THidDevice&, std::uint8_t ReportID, const std::uint8_t* Data, std::uint16_t Size) {
               m_host.receiveUsbReport(ReportID, Data, Size);
@@ -84,7 +82,7 @@ void UsbConnection::followConnection(const std::string& identity, const QString&
         }
     }
     showDisconnected();
-    m_dialogs.error(nullptr, cableRemovedText(caption));
+    m_host.showMessage(LinkMessage::Error, cableRemovedText(caption));
 }
 
 void UsbConnection::USBConClick() {
@@ -100,9 +98,10 @@ void UsbConnection::USBConClick() {
         m_host.setUSBConDown(false);
         // The plain flow comes back up without a word; the user could not tell why.
         if (connecting) {
-            m_dialogs.error(
-                nullptr, cablePermissionText(QString::fromStdString(device->PnPInfo().DevicePath()),
-                                             {}, true));
+            m_host.showMessage(
+                LinkMessage::Error,
+                cablePermissionText(QString::fromStdString(device->PnPInfo().DevicePath()), {},
+                                    true));
         }
         return;
     }
@@ -155,7 +154,7 @@ void UsbConnection::emptyReportWatchdog() {
     if (m_SelectedDevice != nullptr) m_SelectedDevice->SetDataHandler({});
     // Caption and COM controls follow the button instead of still saying "connected".
     if (connected()) showDisconnected();
-    m_dialogs.information(nullptr, QString::fromLatin1(kMeterNotReadyText));
+    m_host.showMessage(LinkMessage::Information, QString::fromLatin1(kMeterNotReadyText));
 }
 
 void UsbConnection::addHistoryLine(const QString& line) {
@@ -214,9 +213,10 @@ const HidUnopenedDevice* UsbConnection::cableWithoutPermission() const {
 
 void UsbConnection::reportCableMissing() {
     if (const HidUnopenedDevice* cable = cableWithoutPermission()) {
-        m_dialogs.error(nullptr, cablePermissionText(QString::fromStdString(cable->device.path),
-                                                     cable->reason, false));
+        m_host.showMessage(
+            LinkMessage::Error,
+            cablePermissionText(QString::fromStdString(cable->device.path), cable->reason, false));
         return;
     }
-    m_dialogs.information(nullptr, QString::fromLatin1(kCableNotConnectedText));
+    m_host.showMessage(LinkMessage::Information, QString::fromLatin1(kCableNotConnectedText));
 }

@@ -13,13 +13,12 @@
 #include "link/hid/hid_device_controller.h"
 #include "link/hid/hid_platform.h"
 #include "link/hid/hid_types.h"
+#include "link/meter_link.h"
 
-class Dialogs;
-
-/// What the USB connection needs of the window it belongs to: the model's report handler, the
-/// frame assembler's count of empty reports, the USBCon toggle and the COM controls that the
-/// cable hides while it is connected. The window implements it with its widgets; a headless
-/// capture implements it with plain state. Called on the GUI thread.
+/// What the USB connection needs of the link it belongs to: the model's report handler, the
+/// frame assembler's count of empty reports, the state of the "USB Connection" toggle and of
+/// the COM controls that the cable hides while it is connected, and a way to tell the user.
+/// The USB link implements it with plain state. Called on the GUI thread.
 class UsbConnectionHost {
 public:
     virtual ~UsbConnectionHost() = default;
@@ -39,6 +38,8 @@ public:
     /// panel of the serial driver's port).
     virtual void hideComControls() = 0;
     virtual void showComControls() = 0;
+    /// A message for the user ("Information" or "Error").
+    virtual void showMessage(LinkMessage kind, const QString& text) = 0;
 };
 
 /// The model's choices for the cable.
@@ -65,7 +66,7 @@ struct UsbCableModel {
 ///   node and the udev rule that fixes it, not as a cable that is not connected.
 ///
 /// Everything runs on the GUI thread; reports and read errors come from the cable's reader
-/// through the HID layer's hand-over. platform, monitor, host and dialogs must outlive this.
+/// through the HID layer's hand-over. platform, monitor and host must outlive this.
 class UsbConnection {
 public:
     static constexpr std::int32_t kEmptyReportLimit = 1900;
@@ -76,7 +77,7 @@ public:
     /// OnArrival, OnEnumerate, OnDeviceChange (which lists and checks out every device
     /// present), OnDeviceDataError, OnRemoval.
     UsbConnection(HidPlatform& platform, HidDeviceMonitor& monitor, UsbCableModel model,
-                  UsbConnectionHost& host, Dialogs& dialogs);
+                  UsbConnectionHost& host);
     /// Releases every listed device (its reader stops) before the controller goes.
     ~UsbConnection();
     UsbConnection(const UsbConnection&) = delete;
@@ -140,7 +141,6 @@ private:
     HidPlatform& m_platform;
     const UsbCableModel m_model;
     UsbConnectionHost& m_host;
-    Dialogs& m_dialogs;
     const THidDataEvent m_reportHandler;
 
     std::vector<DevListLine> m_devList;

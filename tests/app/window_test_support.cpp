@@ -52,11 +52,11 @@ WindowFixture::WindowFixture(bool is64Bit, std::optional<std::string> journalFol
         std::move(journalFolder), zone});
     // The meter is already sending: the line feed of its previous packet lines up the first.
     const std::uint8_t lineFeed = 0x0A;
-    window->receiveSerialData(&lineFeed, 1);
+    window->session().receiveSerial(&lineFeed, 1);
 }
 
 WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::feed(const Packet& packet) {
-    window->receiveSerialData(packet.data(), static_cast<std::int32_t>(packet.size()));
+    window->session().receiveSerial(packet.data(), static_cast<std::size_t>(packet.size()));
 }

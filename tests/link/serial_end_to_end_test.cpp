@@ -12,12 +12,12 @@
 #include "app/grid/log_grid_model.h"
 #include "app/grid/log_grid_view.h"
 #include "app/lcd/link_lamp_widget.h"
+#include "app/links/connection_bar.h"
 #include "app/shell/main_window.h"
 #include "decode/decoder_sink.h"
 #include "decode/frame_assembler.h"
 #include "decode/limit_comparator.h"
 #include "decode/meter_decoder.h"
-#include "link/serial/com_connection.h"
 #include "link/serial/port_naming.h"
 #include "link/serial/serial_platform.h"
 #include "link/serial/serial_port_driver.h"
@@ -25,7 +25,7 @@
 #include "qt_test_app.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_report_dialogs.h"
-#include "ui/qt_timers.h"
+#include "timing/qt_timers.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(SerialEndToEnd, SimulatedMeterFillsTheGridAndLightsTheLinkLamp) {
     window.show();
     EXPECT_FALSE(window.linkLamp()->okShown());
 
-    QTest::mouseClick(window.comConnection().COMCon(), Qt::LeftButton);
+    QTest::mouseClick(window.connectionBar().COMCon(), Qt::LeftButton);
     ASSERT_TRUE(window.COMM2().IsOpen())
         << QStringList(dialogs.errors.begin(), dialogs.errors.end()).join("\n").toStdString();
     EXPECT_EQ(window.COMM2().deviceName(), device);
@@ -134,8 +134,8 @@ TEST(SerialEndToEnd, SimulatedMeterFillsTheGridAndLightsTheLinkLamp) {
 
     // The simulator's end hangs up the line, as an unplugged adapter would: closed, said once.
     EXPECT_TRUE(runUntil([&] { return !window.COMM2().IsOpen(); }, 2000));
-    EXPECT_EQ(window.comConnection().COMCon()->text(), "COM Connection");
-    EXPECT_FALSE(window.comConnection().COMCon()->isChecked());
+    EXPECT_EQ(window.connectionBar().COMCon()->text(), "COM Connection");
+    EXPECT_FALSE(window.connectionBar().COMCon()->isChecked());
     ASSERT_EQ(dialogs.errors.size(), 1U);
     EXPECT_TRUE(dialogs.errors.front().startsWith("COM 1 (" + device + ") was disconnected"));
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/grid/log_grid_model.h"
+#include "app/links/connection_bar.h"
+#include "app/links/port_panel.h"
 #include "app/shell/main_window.h"
 #include "fake_hid_platform.h"
 #include "link/hid/usb_connection.h"
-#include "link/serial/com_connection.h"
-#include "link/serial/port_panel.h"
 #include "window_test_support.h"
 
 /// The cable's input reports: report ID 0, then F0 plus the payload count, the payload, zeros.
@@ -52,11 +52,11 @@ public:
     TFCOMM& w() { return *window; }
     UsbConnection& usb() { return window->usbConnection(); }
     QPushButton* USBCon() { return window->USBCon(); }
-    QPushButton* COMCon() { return window->comConnection().COMCon(); }
+    QPushButton* COMCon() { return window->connectionBar().COMCon(); }
     /// The port panel on show, 1 to 4; 0 when none is.
     int shownPortPanel() {
         for (int n = 1; n <= 4; ++n) {
-            if (!window->comConnection().BtCOM(n)->isHidden()) return n;
+            if (!window->connectionBar().BtCOM(n)->isHidden()) return n;
         }
         return 0;
     }

@@ -53,7 +53,7 @@ TEST_F(UsbWindow, ListsTheDevicesOfItsPlatformAndSelectsTheCable) {
 
 TEST_F(UsbWindow, USBConConnectsTheCableAndItsPacketsFillGridAndHistory) {
     // COM 2 chosen before: its panel is the one shown again after the cable.
-    QTest::mouseClick(w().comConnection().BtCOM(1), Qt::LeftButton);
+    QTest::mouseClick(w().connectionBar().BtCOM(1), Qt::LeftButton);
     ASSERT_EQ(shownPortPanel(), 2);
 
     QTest::mouseClick(USBCon(), Qt::LeftButton);

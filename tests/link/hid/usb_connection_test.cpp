@@ -40,6 +40,10 @@ public:
     void setUSBConCaption(const QString& text) override { caption = text; }
     void hideComControls() override { comShown = false; }
     void showComControls() override { comShown = true; }
+    void showMessage(LinkMessage kind, const QString& text) override {
+        if (kind == LinkMessage::Error) dialogs.error(nullptr, text);
+        if (kind == LinkMessage::Information) dialogs.information(nullptr, text);
+    }
 
     MemoryChartSurface chart;
     FixedClock clock;
@@ -49,6 +53,7 @@ public:
     bool down = false;
     QString caption = "USB Connection";
     bool comShown = true;
+    FakeDialogs dialogs;
 };
 
 /// The cable's input reports: report ID 0, then F0 plus the payload count, the payload, zeros.
@@ -74,7 +79,7 @@ protected:
         return addDevice(name, u"USB to Serial");
     }
     UsbConnection& make(UsbCableModel model = {}) {
-        usb = std::make_unique<UsbConnection>(platform, monitor, model, host, dialogs);
+        usb = std::make_unique<UsbConnection>(platform, monitor, model, host);
         return *usb;
     }
     /// The user's click: the toggle flips, then its handler runs.
@@ -100,7 +105,7 @@ protected:
     FakeHidPlatform platform;
     FakeHidMonitor monitor;
     SessionHost host;
-    FakeDialogs dialogs;
+    FakeDialogs& dialogs = host.dialogs;
     std::unique_ptr<UsbConnection> usb;
 };
 

@@ -8,25 +8,41 @@
 #include <map>
 #include <memory>
 
-#include "link/serial/com_connection.h"
-#include "link/serial/port_panel.h"
-#include "link/serial/serial_port_driver.h"
-#include "qt_test_app.h"
+#include "app/links/connection_bar.h"
+#include "app/links/port_panel.h"
+#include "decode/locale_info.h"
+#include "fake_hid_platform.h"
+#include "link/hid/usb_texts.h"
+#include "link/meter_links.h"
+#include "log/clock.h"
+#include "log/memory_chart_surface.h"
+#include "session/meter_session.h"
+#include "tests/link/qt_test_app.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_serial_platform.h"
 #include "tests/support/manual_timers.h"
 
 namespace {
 
-class ComConnectionTest : public ::testing::Test {
+class ConnectionBarTest : public ::testing::Test {
 protected:
-    ComConnectionTest() {
-        usbCon = new QPushButton(QStringLiteral("USB Connection"), &topPanel);
-        usbCon->setCheckable(true);
-        driver = std::make_unique<TSerialPortDriver>(
-            std::make_unique<FakeSerialPlatform>(state),
-            [this](TComPortNumber p) { return devices[comPortNumberValue(p)]; }, timers);
-        com = std::make_unique<ComConnection>(&topPanel, usbCon, *driver, dialogs);
+    ConnectionBarTest() {
+        FakeHidDevice& cable = hidOwned->add("sys/hidraw3", "/dev/hidraw3");
+        cable.product = u"USB to Serial";
+        cable.system.product = "USB to Serial";
+        links = std::make_unique<MeterLinks>(
+            session,
+            LinkPlatforms{.serial = std::make_unique<FakeSerialPlatform>(state),
+                          .comPorts = [this](TComPortNumber p) {
+                              return devices[comPortNumberValue(p)];
+                          },
+                          .hid = std::move(hidOwned),
+                          .hidMonitor = std::move(monitorOwned)},
+            timers);
+        driver = &links->serial()->driver();
+        com = std::make_unique<ConnectionBar>(&topPanel, *links->serial(), *links->usb(),
+                                              dialogs);
+        usbCon = com->USBCon();
         topPanel.resize(663, 40);
         topPanel.show();
     }
@@ -51,12 +67,6 @@ protected:
         ASSERT_NE(visiblePanel(), nullptr);
         EXPECT_TRUE(visiblePanel()->isEnabled());
         EXPECT_FALSE(usbCon->isHidden());
-        EXPECT_TRUE(com->ComSetup().enabled);
-        EXPECT_TRUE(com->START1().enabled);
-        EXPECT_FALSE(com->START1().checked);
-        EXPECT_FALSE(com->STOP1().enabled);
-        EXPECT_TRUE(com->BTCon().visible);
-        EXPECT_FALSE(com->BtDiscon().visible);
     }
 
     void expectOpen() const {
@@ -66,13 +76,6 @@ protected:
         ASSERT_NE(visiblePanel(), nullptr);
         EXPECT_FALSE(visiblePanel()->isEnabled());
         EXPECT_TRUE(usbCon->isHidden());
-        EXPECT_FALSE(com->ComSetup().enabled);
-        EXPECT_FALSE(com->START1().enabled);
-        EXPECT_TRUE(com->START1().checked);
-        EXPECT_TRUE(com->STOP1().enabled);
-        EXPECT_FALSE(com->STOP1().checked);
-        EXPECT_FALSE(com->BTCon().visible);
-        EXPECT_TRUE(com->BtDiscon().visible);
     }
 
     QApplication& app = testApp();  // before any widget
@@ -81,12 +84,21 @@ protected:
     QPushButton* usbCon = nullptr;
     std::shared_ptr<FakeSerialState> state = std::make_shared<FakeSerialState>();
     ManualTimers timers;
-    std::unique_ptr<TSerialPortDriver> driver;
+    MemoryChartSurface chart;
+    FixedClock clock;
+    FixedLocale locale;
+    MeterSession session{chart, clock, locale};
+    std::unique_ptr<FakeHidPlatform> hidOwned = std::make_unique<FakeHidPlatform>();
+    FakeHidPlatform* hid = hidOwned.get();
+    std::unique_ptr<FakeHidMonitor> monitorOwned = std::make_unique<FakeHidMonitor>();
+    FakeHidMonitor* monitor = monitorOwned.get();
+    std::unique_ptr<MeterLinks> links;
+    TSerialPortDriver* driver = nullptr;
     FakeDialogs dialogs;
-    std::unique_ptr<ComConnection> com;
+    std::unique_ptr<ConnectionBar> com;
 };
 
-TEST_F(ComConnectionTest, StartsClosedOnComOneWithItsGeometry) {
+TEST_F(ConnectionBarTest, StartsClosedOnComOneWithItsGeometry) {
     expectClosed();
     EXPECT_EQ(visiblePanel(), com->BtCOM(1));
     EXPECT_EQ(com->BtCOM(1)->objectName(), "BtCOM1");
@@ -94,12 +106,13 @@ TEST_F(ComConnectionTest, StartsClosedOnComOneWithItsGeometry) {
     EXPECT_EQ(com->BtCOM(1)->geometry(), QRect(5, 3, 61, 24));
     EXPECT_EQ(com->COMCon()->objectName(), "COMCon");
     EXPECT_EQ(com->COMCon()->geometry(), QRect(76, 3, 125, 25));
-    EXPECT_TRUE(com->COMItem(1).checked);
-    EXPECT_FALSE(com->STOP1().checked);
+    EXPECT_EQ(com->USBCon()->objectName(), "USBCon");
+    EXPECT_EQ(com->USBCon()->geometry(), QRect(203, 3, 158, 25));
+    EXPECT_EQ(com->USBCon()->text(), "USB Connection");
     EXPECT_EQ(com->BtCOM(1)->toolTip(), "COM 1: /dev/ttyUSB0");
 }
 
-TEST_F(ComConnectionTest, VisiblePanelCyclesThroughThePorts) {
+TEST_F(ConnectionBarTest, VisiblePanelCyclesThroughThePorts) {
     struct Step {
         const char* caption;
         TComPortNumber port;
@@ -118,13 +131,10 @@ TEST_F(ComConnectionTest, VisiblePanelCyclesThroughThePorts) {
         EXPECT_EQ(visiblePanel()->text(), step.caption);
         EXPECT_EQ(visiblePanel()->toolTip(), step.toolTip);
         EXPECT_EQ(driver->ComPort(), step.port);
-        for (int n = 1; n <= 4; ++n) {
-            EXPECT_EQ(com->COMItem(n).checked, n == comPortNumberValue(step.port));
-        }
     }
 }
 
-TEST_F(ComConnectionTest, ComConOpensAndClosesAndLocksThePortWhileOpen) {
+TEST_F(ConnectionBarTest, ComConOpensAndClosesAndLocksThePortWhileOpen) {
     clickComCon();
     expectOpen();
     EXPECT_EQ(state->openedName, "/dev/ttyUSB0");
@@ -135,7 +145,6 @@ TEST_F(ComConnectionTest, ComConOpensAndClosesAndLocksThePortWhileOpen) {
 
     clickComCon();
     expectClosed();
-    EXPECT_TRUE(com->STOP1().checked);
     EXPECT_EQ(state->closes, 1);
     EXPECT_TRUE(dialogs.errors.empty());
 }
@@ -149,10 +158,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ComConnectionFailure : public ComConnectionTest,
+class ConnectionBarFailure : public ConnectionBarTest,
                              public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ComConnectionFailure, ShowsOneErrorAndStaysClosed) {
+TEST_P(ConnectionBarFailure, ShowsOneErrorAndStaysClosed) {
     state->nextOpen = GetParam().result;
     clickComCon();
     expectClosed();
@@ -168,7 +177,7 @@ TEST_P(ComConnectionFailure, ShowsOneErrorAndStaysClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, ComConnectionFailure,
+    Kinds, ConnectionBarFailure,
     ::testing::Values(
         FailureCase{"Permission",
                     {SerialOpenError::PermissionDenied, "Permission denied"},
@@ -178,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Missing", {SerialOpenError::NotFound, "No such file or directory"}, "plugged in"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.name; });
 
-TEST_F(ComConnectionTest, PortWithoutDeviceNamesTheWayToBindOne) {
+TEST_F(ConnectionBarTest, PortWithoutDeviceNamesTheWayToBindOne) {
     QTest::mouseClick(visiblePanel(), Qt::LeftButton);
     QTest::mouseClick(visiblePanel(), Qt::LeftButton);  // COM 3: nothing bound
     clickComCon();
@@ -189,7 +198,7 @@ TEST_F(ComConnectionTest, PortWithoutDeviceNamesTheWayToBindOne) {
     EXPECT_TRUE(dialogs.errors.front().contains("VXM90_COM3="));
 }
 
-TEST_F(ComConnectionTest, VanishedAdapterClosesAndSaysSoOnce) {
+TEST_F(ConnectionBarTest, VanishedAdapterClosesAndSaysSoOnce) {
     driver->setComPortPollingDelay(20);
     clickComCon();
     expectOpen();
@@ -208,42 +217,43 @@ TEST_F(ComConnectionTest, VanishedAdapterClosesAndSaysSoOnce) {
     expectOpen();
 }
 
-TEST_F(ComConnectionTest, HiddenConnectPanelsOpenAndCloseWithoutTheCaptionOrUsbButton) {
-    com->BTCon1Click();
-    EXPECT_TRUE(driver->IsOpen());
-    EXPECT_TRUE(com->COMCon()->isChecked());
-    EXPECT_EQ(com->COMCon()->text(), "COM Connection");
-    EXPECT_FALSE(usbCon->isHidden());
-    EXPECT_FALSE(com->START1().enabled);
-    EXPECT_TRUE(com->BtDiscon().visible);
-    EXPECT_FALSE(com->BtCOM(1)->isEnabled());
-
-    com->BtDiscon1Click();
-    EXPECT_FALSE(driver->IsOpen());
-    EXPECT_FALSE(com->COMCon()->isChecked());
-    EXPECT_EQ(com->COMCon()->text(), "COM Connection");
-    EXPECT_TRUE(com->START1().enabled);
-    EXPECT_TRUE(com->BTCon().visible);
-    EXPECT_TRUE(com->BtCOM(1)->isEnabled());
-
-    state->nextOpen = {SerialOpenError::Busy, "Device or resource busy"};
-    com->BTCon1Click();
-    expectClosed();
-    EXPECT_EQ(dialogs.errors.size(), 1U);
-}
-
-TEST_F(ComConnectionTest, UsbCableHidesTheControlsAndGivesBackTheSelectedPort) {
+TEST_F(ConnectionBarTest, UsbCableHidesTheComControlsAndGivesBackTheSelectedPort) {
     QTest::mouseClick(visiblePanel(), Qt::LeftButton);
     QTest::mouseClick(visiblePanel(), Qt::LeftButton);  // COM 3
-    com->hideComControls();
+    QTest::mouseClick(usbCon, Qt::LeftButton);
+    ASSERT_TRUE(links->usb()->connected());
+    EXPECT_TRUE(usbCon->isChecked());
+    EXPECT_EQ(usbCon->text(), "USB Disconnect");
     EXPECT_EQ(visiblePanel(), nullptr);
     EXPECT_TRUE(com->COMCon()->isHidden());
-    com->showComControls();
+
+    QTest::mouseClick(usbCon, Qt::LeftButton);
+    EXPECT_FALSE(links->usb()->connected());
+    EXPECT_FALSE(usbCon->isChecked());
+    EXPECT_EQ(usbCon->text(), "USB Connection");
     EXPECT_EQ(visiblePanel(), com->BtCOM(3));
     EXPECT_FALSE(com->COMCon()->isHidden());
+    EXPECT_TRUE(dialogs.informations.empty());
 }
 
-TEST_F(ComConnectionTest, PressingComConReleasesTheUsbButton) {
+TEST_F(ConnectionBarTest, CablePulledOutReturnsTheControlsAndSaysSoOnce) {
+    QTest::mouseClick(usbCon, Qt::LeftButton);
+    ASSERT_TRUE(links->usb()->connected());
+    hid->unplug("/dev/hidraw3");
+    monitor->fire();
+    EXPECT_FALSE(usbCon->isChecked());
+    EXPECT_EQ(usbCon->text(), "USB Connection");
+    EXPECT_EQ(visiblePanel(), com->BtCOM(1));
+    EXPECT_FALSE(com->COMCon()->isHidden());
+    EXPECT_EQ(dialogs.errors, std::vector<QString>{cableRemovedText("USB to Serial")});
+
+    QTest::mouseClick(usbCon, Qt::LeftButton);  // nothing left to connect to
+    EXPECT_FALSE(usbCon->isChecked());
+    EXPECT_EQ(dialogs.informations,
+              std::vector<QString>{QString::fromLatin1(kCableNotConnectedText)});
+}
+
+TEST_F(ConnectionBarTest, PressingComConReleasesTheUsbButton) {
     usbCon->setChecked(true);
     clickComCon();
     EXPECT_FALSE(usbCon->isChecked());

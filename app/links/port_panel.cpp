@@ -1,4 +1,4 @@
-#include "link/serial/port_panel.h"
+#include "app/links/port_panel.h"
 
 #include <QMouseEvent>
 
