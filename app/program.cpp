@@ -3,6 +3,9 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include "app/common/application.h"
+#include "app/common/qt_dialogs.h"
+#include "app/common/system_locale.h"
 #include "app/shell/main_window.h"
 #include "app/shell/platform_info.h"
 #include "journal/journal_file.h"
@@ -13,10 +16,7 @@
 #include "log/clock.h"
 #include "report/qt_report_dialogs.h"
 #include "timing/qt_timers.h"
-#include "ui/application.h"
 #include "ui/fonts.h"
-#include "ui/qt_dialogs.h"
-#include "ui/system_locale.h"
 #include "ui/window_icons.h"
 
 int runProgram(int& argc, char** argv, const std::function<void(TFCOMM&)>& whenShown) {

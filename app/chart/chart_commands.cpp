@@ -11,10 +11,10 @@
 
 #include "app/chart/chart_tool_bar.h"
 #include "app/chart/chart_view.h"
+#include "app/common/dialogs.h"
 #include "decode/integer_text.h"
 #include "log/chart_pager.h"
 #include "timing/timers.h"
-#include "ui/dialogs.h"
 
 namespace {
 

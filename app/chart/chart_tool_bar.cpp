@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "app/common/key_filter.h"
 #include "log/reading_log.h"
-#include "ui/key_filter.h"
 
 namespace {
 

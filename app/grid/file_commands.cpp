@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include "app/common/dialogs.h"
+#include "app/common/save_file_name.h"
 #include "decode/locale_info.h"
 #include "files/data_files.h"
-#include "ui/dialogs.h"
-#include "ui/save_file_name.h"
 
 namespace {
 

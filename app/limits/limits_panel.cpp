@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "app/common/key_filter.h"
 #include "decode/limit_comparator.h"
 #include "timing/timers.h"
 #include "ui/ansi_text.h"
 #include "ui/fonts.h"
-#include "ui/key_filter.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/common/dialogs.h"
 #include "app/links/port_panel.h"
 #include "link/hid/usb_link.h"
 #include "link/serial/port_naming.h"
 #include "link/serial/serial_link.h"
-#include "ui/dialogs.h"
 
 namespace {
 

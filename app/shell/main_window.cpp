@@ -18,6 +18,8 @@
 #include "app/chart/chart_commands.h"
 #include "app/chart/chart_tool_bar.h"
 #include "app/chart/chart_view.h"
+#include "app/common/dialogs.h"
+#include "app/common/key_filter.h"
 #include "app/grid/file_commands.h"
 #include "app/grid/log_grid_columns.h"
 #include "app/grid/log_grid_model.h"
@@ -39,9 +41,7 @@
 #include "report/report_preview.h"
 #include "report/report_printer.h"
 #include "ui/ansi_text.h"
-#include "ui/dialogs.h"
 #include "ui/fonts.h"
-#include "ui/key_filter.h"
 #include "ui/window_icons.h"
 
 namespace {

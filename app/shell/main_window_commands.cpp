@@ -15,6 +15,7 @@
 #include "app/limits/limits_panel.h"
 #include "app/shell/main_window.h"
 
+#include "app/common/dialogs.h"
 #include "app/shell/recovery_journal.h"
 #include "decode/frame_assembler.h"
 #include "decode/meter_decoder.h"
@@ -22,7 +23,6 @@
 #include "report/report_preview.h"
 #include "report/report_printer.h"
 #include "ui/ansi_text.h"
-#include "ui/dialogs.h"
 #include "ui/error_report.h"
 
 void TFCOMM::offerLeftoverJournals() {

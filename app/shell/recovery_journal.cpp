@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/common/dialogs.h"
 #include "files/mapped_file.h"
 #include "journal/journal_file.h"
 #include "journal/journal_format.h"
@@ -12,7 +13,6 @@
 #include "log/clock.h"
 #include "log/log_table.h"
 #include "timing/timers.h"
-#include "ui/dialogs.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/common/dialogs.h"
 #include "app/shell/main_window.h"
 #include "bench/support/qt_bench_main.h"
 #include "bench/support/silent_dialogs.h"
@@ -28,7 +29,6 @@
 #include "log/log_table.h"
 #include "report/qt_report_dialogs.h"
 #include "timing/qt_timers.h"
-#include "ui/dialogs.h"
 #include "ui/fonts.h"
 
 namespace {

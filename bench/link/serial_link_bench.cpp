@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/common/dialogs.h"
 #include "app/links/connection_bar.h"
 #include "app/shell/main_window.h"
 #include "bench/support/qt_bench_main.h"
@@ -29,7 +30,6 @@
 #include "report/qt_report_dialogs.h"
 #include "sim/sim_scenario.h"
 #include "timing/qt_timers.h"
-#include "ui/dialogs.h"
 
 namespace {
 

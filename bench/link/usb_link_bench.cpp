@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/common/dialogs.h"
 #include "app/grid/log_grid_model.h"
 #include "app/shell/main_window.h"
 #include "bench/support/qt_bench_main.h"
@@ -31,7 +32,6 @@
 #include "log/log_table.h"
 #include "report/qt_report_dialogs.h"
 #include "timing/qt_timers.h"
-#include "ui/dialogs.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/dialogs.h"
+#include "app/common/dialogs.h"
 
 /// Dialogs for benchmarks: file dialogs are cancelled, questions get a fixed answer (Yes, and
 /// No where No is the default), and every message box is only counted.

@@ -20,11 +20,11 @@
 #include "app/chart/chart_commands.h"
 #include "app/chart/chart_tool_bar.h"
 #include "app/chart/chart_view.h"
+#include "app/common/dialogs.h"
 #include "log/chart_pager.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/manual_timers.h"
 #include "timing/qt_timers.h"
-#include "ui/dialogs.h"
 #include "widgets_test_app.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/common/application.h"
+#include "app/common/qt_dialogs.h"
+#include "app/common/system_locale.h"
 #include "app/grid/file_commands.h"
 #include "app/grid/log_grid_model.h"
 #include "app/grid/log_panel.h"
 #include "files/data_files.h"
-#include "ui/application.h"
-#include "ui/qt_dialogs.h"
-#include "ui/system_locale.h"
 #include "window_test_support.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <ostream>
 #include <vector>
 
+#include "app/common/key_filter.h"
+#include "app/common/save_file_name.h"
 #include "app/grid/log_grid_columns.h"
 #include "app/shell/platform_info.h"
 #include "decode/limit_comparator.h"
 #include "ui/ansi_text.h"
 #include "ui/error_report.h"
-#include "ui/key_filter.h"
-#include "ui/save_file_name.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "window_test_support.h"
 
-#include "ui/application.h"
+#include "app/common/application.h"
 #include "ui/fonts.h"
 
 QApplication& windowTestApp() {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/dialogs.h"
+#include "app/common/dialogs.h"
 
 /// Dialogs that answer as the test says and remember what was asked and shown. A file dialog
 /// with no answer queued is cancelled; confirmations answer confirmAnswer.

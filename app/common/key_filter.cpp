@@ -1,4 +1,4 @@
-#include "ui/key_filter.h"
+#include "app/common/key_filter.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

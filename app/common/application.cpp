@@ -1,4 +1,4 @@
-#include "ui/application.h"
+#include "app/common/application.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "ui/save_file_name.h"
+#include "app/common/save_file_name.h"
 
 #include <QStringList>
 

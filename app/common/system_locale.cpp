@@ -1,4 +1,4 @@
-#include "ui/system_locale.h"
+#include "app/common/system_locale.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ui/qt_dialogs.h"
+#include "app/common/qt_dialogs.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "app/common/save_file_name.h"
 #include "ui/error_report.h"
-#include "ui/save_file_name.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs.h"
+#include "app/common/dialogs.h"
 
 /// The real dialogs: platform file dialogs and Qt message boxes.
 class QtDialogs : public Dialogs {
