@@ -2,15 +2,16 @@
 # covers its subfolders unless they have a line of their own. tests/ and bench/ may include
 # anything; nothing else may include a folder that is not on its line.
 set(kLayers
+    "posix:"
     "decode:"
     "log:decode"
-    "files:decode log"
+    "files:decode log posix"
     "session:decode log"
-    "journal:decode log"
+    "journal:decode log posix"
     "sim:decode"
     "ui:decode log files"
     "link/serial:decode ui"
-    "link/hid:decode sim ui"
+    "link/hid:decode sim ui posix"
     "report:decode log files ui"
     "app/lcd:decode log ui"
     "app/chart:decode log ui"
