@@ -1,6 +1,7 @@
 #include "log/clock.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -61,7 +62,11 @@ LocalDateTime SystemTimeZone::local(std::int64_t utcMs) const {
 }
 
 LocalDateTime FixedOffsetTimeZone::local(std::int64_t utcMs) const {
-    const SplitMoment moment = split(utcMs + std::int64_t{m_offsetMinutes} * 60'000);
+    // A date-time from a file may lie at the very end of the range: the shift stops there.
+    std::int64_t shiftedMs = 0;
+    if (__builtin_add_overflow(utcMs, std::int64_t{m_offsetMinutes} * 60'000, &shiftedMs))
+        shiftedMs = utcMs < 0 ? INT64_MIN : INT64_MAX;
+    const SplitMoment moment = split(shiftedMs);
     std::tm shifted{};
 #ifdef _WIN32
     gmtime_s(&shifted, &moment.seconds);
