@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decode/integer_text.h"
+#include "decode/trimmed_text.h"
 
 namespace {
 
@@ -17,20 +18,9 @@ constexpr std::array<LogField, 5> kWrittenTexts = {LogField::Time, LogField::DcA
 // The fields of a written line: No and the texts (NVal is not written).
 constexpr std::size_t kWrittenFields = 1 + kWrittenTexts.size();
 
-bool isTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 // Byte 0 is a control byte like the others: it separates tokens and is trimmed off.
 bool isSeparator(char c) {
     return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isTrimmed(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isTrimmed(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // One token of a line, viewed in place (a load makes no copy of a line or of its tokens). A
@@ -117,7 +107,7 @@ private:
         std::size_t start = 0;
         for (std::size_t index = 0;; ++index) {
             const std::size_t tab = line.find('\t', start);
-            const std::string_view piece = trim(line.substr(
+            const std::string_view piece = trimmed(line.substr(
                 start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
             if (!piece.empty()) {
                 if (index >= kLogFieldCount) return false;
@@ -173,7 +163,7 @@ private:
     // read as a quoted token, so it is written as one.
     void appendField(std::string_view text) {
         m_bytes.push_back('\t');
-        text = trim(text);
+        text = trimmed(text);
         if (text.empty()) {
             m_bytes.append("NULL");
             return;
