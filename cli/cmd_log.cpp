@@ -8,6 +8,7 @@
 #include "cli/capture.h"
 #include "cli/capture_port.h"
 #include "cli/capture_usb.h"
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/input_reader.h"
 #include "cli/log_output.h"
@@ -122,24 +123,17 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
 }  // namespace
 
 int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{
-        {"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
-        {"no-repeat", "help", "usb", "simulated-cable"}};
-    std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (!parsed || !parsed->operands.empty()) {
-        err << "vxm90-cli log: " << (parsed ? "unexpected operand" : error)
-            << "\nTry 'vxm90-cli log --help'.\n";
-        return kExitUsage;
-    }
-    if (parsed->has("help")) {
-        out << kHelp;
-        return kExitOk;
-    }
+    const CommandSpec spec{
+        "log",
+        {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
+         {"no-repeat", "help", "usb", "simulated-cable"}}};
+    int ended = kExitOk;
+    const auto parsed = readCommandArgs(spec, args, helpOn(out, kHelp), err, ended);
+    if (!parsed) return ended;
     const auto usage = [&err](std::string_view message) {
-        err << "vxm90-cli log: " << message << '\n';
-        return kExitUsage;
+        return optionError("log", message, err);
     };
+    std::string error;
     const auto outFile = parsed->value("out");
     if (!outFile || outFile->empty()) return usage("--out FILE is required");
     std::optional<RecordLimitChoice> limit;
