@@ -222,7 +222,9 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     }
     // A source that failed before the first row leaves nothing to save: the target stays.
     if (end == CaptureEnd::Failed && !output.started() && session.cds1().empty()) {
-        err << "vxm90-cli log: nothing was logged; " << *outFile << " is left as it was\n";
+        // A cable or device that could not be opened has said so in its own words.
+        if (source == Source::Stdin)
+            err << "vxm90-cli log: nothing was logged; " << *outFile << " is left as it was\n";
         return kExitFailure;
     }
     if (end == CaptureEnd::Failed) err << "vxm90-cli log: saving what was logged\n";

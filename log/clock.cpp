@@ -24,7 +24,9 @@ struct SplitMoment {
 
 SplitMoment split(std::int64_t ms) {
     const std::int64_t seconds = floorDiv(ms, 1000);
-    return {static_cast<std::time_t>(seconds), static_cast<int>(ms - seconds * 1000)};
+    // The remainder, not ms - seconds * 1000, which leaves the range at its lower end.
+    const auto millisecond = static_cast<int>(ms % 1000);
+    return {static_cast<std::time_t>(seconds), millisecond < 0 ? millisecond + 1000 : millisecond};
 }
 
 LocalDateTime fromTm(const std::tm& tm, int millisecond, int offsetMinutes) {
