@@ -146,6 +146,9 @@ private:
     void load(std::int64_t minute) {
         m_minute = minute;
         m_valid = true;
+        // The last minute of the range has no end within it: its rows take the slow way.
+        m_aligned = minute <= INT64_MAX - 59'999;
+        if (!m_aligned) return;
         const LocalDateTime start = m_zone.local(minute);
         const LocalDateTime end = m_zone.local(minute + 59'999);
         m_aligned = start.utcOffsetMinutes == end.utcOffsetMinutes && start.second == 0 &&
