@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/load_input.h"
 #include "files/data_files.h"
@@ -29,18 +30,11 @@ std::string writeErrorText(int error) {
 }
 
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{{}, {"help"}};
-    std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (parsed && parsed->has("help")) {
-        out << kHelp;
-        return kExitOk;
-    }
-    if (!parsed || parsed->operands.size() != 2) {
-        err << "vxm90-cli convert: " << (parsed ? "needs the operands IN and OUT" : error)
-            << "\nTry 'vxm90-cli convert --help'.\n";
-        return kExitUsage;
-    }
+    int ended = kExitOk;
+    const auto parsed =
+        readCommandArgs({"convert", {{}, {"help"}}, 2, "needs the operands IN and OUT"}, args,
+                        helpOn(out, kHelp), err, ended);
+    if (!parsed) return ended;
     const std::string& in = parsed->operands[0];
     const std::string& outFile = parsed->operands[1];
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/hid_line.h"
 #include "cli/input_reader.h"
@@ -65,23 +66,14 @@ std::optional<LimitOptions> limitOptions(const ParsedArgs& args, std::string& er
 
 int runDecode(const std::vector<std::string>& args, int inFd, std::ostream& out,
               std::ostream& err) {
-    const OptionSpec accepted{{"high", "low", "decimal-separator"}, {"hid", "help"}};
+    int ended = kExitOk;
+    const auto parsed =
+        readCommandArgs({"decode", {{"high", "low", "decimal-separator"}, {"hid", "help"}}}, args,
+                        helpOn(out, kHelp), err, ended);
+    if (!parsed) return ended;
     std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (!parsed || !parsed->operands.empty()) {
-        err << "vxm90-cli decode: " << (parsed ? "unexpected operand" : error)
-            << "\nTry 'vxm90-cli decode --help'.\n";
-        return kExitUsage;
-    }
-    if (parsed->has("help")) {
-        out << kHelp;
-        return kExitOk;
-    }
     const auto options = limitOptions(*parsed, error);
-    if (!options) {
-        err << "vxm90-cli decode: " << error << '\n';
-        return kExitUsage;
-    }
+    if (!options) return optionError("decode", error, err);
 
     // A decode shows readings and logs none.
     const FixedLocale locale = localeFor(*options);

@@ -8,6 +8,7 @@
 #include "cli/capture.h"
 #include "cli/capture_port.h"
 #include "cli/capture_usb.h"
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/input_reader.h"
 #include "cli/log_output.h"
@@ -55,8 +56,9 @@ Sources (standard input when none is given):
                     "COM Connection" does (2400 baud, 8 data bits, no parity, 1 stop bit)
 
 The capture ends at the end of standard input, after --count N logged rows, after
---seconds S, on SIGINT (Ctrl+C) or SIGTERM, or when the cable or device goes away; the log
-is written out in every case.
+--seconds S, on SIGINT (Ctrl+C), SIGTERM, SIGHUP (the terminal closed), SIGPIPE, SIGUSR1 or
+SIGUSR2, or when the source fails or the cable or device goes away; the log is written out
+in every case. A source that fails before the first row leaves FILE untouched.
 
 Options:
   --count N     stop once N rows are logged
@@ -70,8 +72,9 @@ Options:
   --out FILE    where to write the log (required)
   --help        show this text
 
-Exit status: 0 when the log was saved, 1 when the source could not be opened (FILE is not
-touched then), went away or failed, or saving failed, 2 on a usage error.
+Exit status: 0 when the log was saved, 1 when the source could not be opened or failed
+before the first row (FILE is not touched then), went away or failed later, or saving failed,
+2 on a usage error.
 )";
 
 enum class Source { Stdin, Usb, Port };
@@ -113,31 +116,24 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
         case InputEnd::Failed:
             break;
     }
-    err << "vxm90-cli log: cannot read input: " << error << " (saving what was logged)\n";
+    err << "vxm90-cli log: cannot read input: " << error << '\n';
     return CaptureEnd::Failed;
 }
 
 }  // namespace
 
 int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{
-        {"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
-        {"no-repeat", "help", "usb", "simulated-cable"}};
-    std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (!parsed || !parsed->operands.empty()) {
-        err << "vxm90-cli log: " << (parsed ? "unexpected operand" : error)
-            << "\nTry 'vxm90-cli log --help'.\n";
-        return kExitUsage;
-    }
-    if (parsed->has("help")) {
-        out << kHelp;
-        return kExitOk;
-    }
+    const CommandSpec spec{
+        "log",
+        {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
+         {"no-repeat", "help", "usb", "simulated-cable"}}};
+    int ended = kExitOk;
+    const auto parsed = readCommandArgs(spec, args, helpOn(out, kHelp), err, ended);
+    if (!parsed) return ended;
     const auto usage = [&err](std::string_view message) {
-        err << "vxm90-cli log: " << message << '\n';
-        return kExitUsage;
+        return optionError("log", message, err);
     };
+    std::string error;
     const auto outFile = parsed->value("out");
     if (!outFile || outFile->empty()) return usage("--out FILE is required");
     std::optional<RecordLimitChoice> limit;
@@ -224,10 +220,14 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
             end = capturePort(*port, target, stop, deadline, err);
             break;
     }
-    // A cable or device that could not be opened leaves nothing to save.
-    if (end == CaptureEnd::Failed && source != Source::Stdin && !output.started()) {
+    // A source that failed before the first row leaves nothing to save: the target stays.
+    if (end == CaptureEnd::Failed && !output.started() && session.cds1().empty()) {
+        // A cable or device that could not be opened has said so in its own words.
+        if (source == Source::Stdin)
+            err << "vxm90-cli log: nothing was logged; " << *outFile << " is left as it was\n";
         return kExitFailure;
     }
+    if (end == CaptureEnd::Failed) err << "vxm90-cli log: saving what was logged\n";
 
     const FileResult saved = output.finish(session.cds1());
     if (!saved.ok) {

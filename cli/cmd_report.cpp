@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/load_input.h"
 #include "files/data_files.h"
@@ -31,18 +32,11 @@ Exit status: 0 when OUT.pdf was written, 1 when loading or writing failed, 2 on 
 }  // namespace
 
 int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{{}, {"help"}};
-    std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (parsed && parsed->has("help")) {
-        out << kHelp;
-        return kExitOk;
-    }
-    if (!parsed || parsed->operands.size() != 2) {
-        err << "vxm90-cli report: " << (parsed ? "needs the operands IN and OUT.pdf" : error)
-            << "\nTry 'vxm90-cli report --help'.\n";
-        return kExitUsage;
-    }
+    int ended = kExitOk;
+    const auto parsed =
+        readCommandArgs({"report", {{}, {"help"}}, 2, "needs the operands IN and OUT.pdf"}, args,
+                        helpOn(out, kHelp), err, ended);
+    if (!parsed) return ended;
     const std::string& in = parsed->operands[0];
     const std::string& pdf = parsed->operands[1];
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/pseudo_terminal.h"
 #include "cli/stop_signals.h"
@@ -142,20 +143,13 @@ bool writeAllBlocking(int fd, std::string_view text) {
 }  // namespace
 
 int runSim(const std::vector<std::string>& args, int outFd, std::ostream& err) {
-    const OptionSpec accepted{{"rate", "count", "seed"}, {"hid", "pty", "help"}};
-    std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (!parsed || !parsed->operands.empty()) {
-        err << "vxm90-cli sim: " << (parsed ? "unexpected operand" : error)
-            << "\nTry 'vxm90-cli sim --help'.\n";
-        return kExitUsage;
-    }
-    if (parsed->has("help")) {
-        return writeAllBlocking(outFd, kHelp) ? kExitOk : kExitFailure;
-    }
+    int ended = kExitOk;
+    const auto parsed = readCommandArgs(
+        {"sim", {{"rate", "count", "seed"}, {"hid", "pty", "help"}}}, args,
+        [outFd] { return writeAllBlocking(outFd, kHelp); }, err, ended);
+    if (!parsed) return ended;
     const auto usage = [&err](std::string_view message) {
-        err << "vxm90-cli sim: " << message << '\n';
-        return kExitUsage;
+        return optionError("sim", message, err);
     };
     double rate = 2.5;
     if (const auto text = parsed->value("rate")) {
@@ -186,6 +180,7 @@ int runSim(const std::vector<std::string>& args, int outFd, std::ostream& err) {
     PseudoTerminal terminal;
     int packetFd = outFd;
     if (pty) {
+        std::string error;
         if (!terminal.open(error)) {
             err << "vxm90-cli sim: cannot create a pseudo-terminal: " << error << '\n';
             return kExitFailure;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/capture_loop.h"
+#include "cli/command_args.h"
 #include "cli/commands.h"
 #include "link/hid/hid_device_controller.h"
 #include "link/hid/simulated_cable.h"
@@ -51,18 +52,12 @@ void printFix(std::ostream& out) {
 }  // namespace
 
 int runUsb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{{}, {"simulated-cable", "help"}};
-    std::string error;
-    const auto parsed = parseArgs(args, accepted, error);
-    if (parsed && parsed->has("help")) {
-        out << kHelp;
-        return kExitOk;
-    }
-    if (!parsed || parsed->operands != std::vector<std::string>{"list"}) {
-        err << "vxm90-cli usb: " << (parsed ? "the command is 'usb list'" : error)
-            << "\nTry 'vxm90-cli usb --help'.\n";
-        return kExitUsage;
-    }
+    constexpr std::string_view kOnlyList = "the command is 'usb list'";
+    int ended = kExitOk;
+    const auto parsed = readCommandArgs({"usb", {{}, {"simulated-cable", "help"}}, 1, kOnlyList},
+                                        args, helpOn(out, kHelp), err, ended);
+    if (!parsed) return ended;
+    if (parsed->operands[0] != "list") return usageError("usb", kOnlyList, err);
 
     const CommandApplication app;
     const std::unique_ptr<HidPlatform> platform = makeHidPlatform(parsed->has("simulated-cable"));

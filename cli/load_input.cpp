@@ -14,13 +14,19 @@ namespace {
 std::optional<FileResult> loadJournal(const std::string& in, LogTable& table) {
     std::string reason;
     const auto file = MappedFile::open(in, reason);
-    if (!file || !file->bytes().starts_with(kJournalHeader)) return std::nullopt;
+    // A journal whose first line was damaged is still known by the name it was kept under.
+    if (!file || !(file->bytes().starts_with(kJournalHeader) || in.ends_with(".journal"))) {
+        return std::nullopt;
+    }
     const LogTableUpdate update(table);
     const JournalSummary read =
         readJournal(file->bytes(), [&table](const LogRecord& record) { table.append(record); });
-    if (read.damagedLine != 0) return loadFailed(read.damagedLine, "not a journal line");
+    // Damaged lines cost only themselves; a journal of nothing else is no journal to load.
+    if (read.rows == 0 && read.skippedLines != 0)
+        return loadFailed(read.firstSkippedLine, "not a journal line");
     FileResult result;
     result.ok = true;
+    if (read.skippedLines != 0) result.warning = skippedLinesText(read) + " skipped";
     return result;
 }
 
@@ -31,7 +37,14 @@ bool loadInput(const std::string& in, LogTable& table, const char* command, std:
     const std::optional<FileResult> journal = loadJournal(in, table);
     const FileResult loaded =
         journal ? *journal : FileToTable(in, table, locale.userNumberFormat());
-    if (loaded.ok) return true;
+    if (loaded.ok) {
+        if (!loaded.warning.empty()) {
+            err << "vxm90-cli " << command << ": " << in;
+            if (loaded.line > 0) err << ": line " << loaded.line;
+            err << ": " << loaded.warning << '\n';
+        }
+        return true;
+    }
     err << loaded.message << '\n';
     err << "vxm90-cli " << command << ": " << in;
     if (loaded.line > 0) err << ": line " << loaded.line;

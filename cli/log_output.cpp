@@ -1,6 +1,7 @@
 #include "cli/log_output.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <ostream>
 #include <utility>
 
@@ -66,14 +67,17 @@ void LogOutput::reportFailure() {
 }
 
 FileResult LogOutput::finish(const LogTable& table) {
-    const bool streamed = !m_stream->failure() && m_stream->finish(table);
-    if (!streamed) reportFailure();
+    // An XML capture that never journalled a row needs no journal now: the packet says it all.
+    const bool journalNeeded = !m_xml || m_stream->opened() || !table.empty();
+    const bool streamed = journalNeeded && !m_stream->failure() && m_stream->finish(table);
+    if (journalNeeded && !streamed) reportFailure();
     if (!m_xml && streamed) return saveSucceeded(m_target);
-    // The XML packet (or, after a failed stream, the whole log) is saved as the window saves.
+    // The XML packet (or, after a failed stream, the whole log) is saved as the window saves;
+    // the save has put it on the disk before it returns, so the journal may go then.
     FileResult saved = saveTableFile(table, m_target, m_zone);
     if (m_xml && m_stream->opened()) {
         if (saved.ok) {
-            std::remove(m_streamedFile.c_str());
+            ::unlink(m_streamedFile.c_str());
         } else if (streamed) {
             saved.reason += (saved.reason.empty() ? "" : "; ") +
                             std::string("the rows are kept in ") + m_streamedFile;

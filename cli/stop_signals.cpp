@@ -9,10 +9,22 @@
 #include <cmath>
 #include <ctime>
 
+namespace {
+
+// Each ends the process by default, so each must end a command cleanly instead: Ctrl+C, kill,
+// the terminal closing, a reader of the output going away, a user's signal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2};
+
+}  // namespace
+
 StopSignals::StopSignals() {
     sigemptyset(&m_signals);
-    sigaddset(&m_signals, SIGINT);
-    sigaddset(&m_signals, SIGTERM);
+    for (const int signal : kStopSignals) {
+        struct sigaction current {};
+        // A signal the process was started to ignore (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaddset(&m_signals, signal);
+    }
     sigprocmask(SIG_BLOCK, &m_signals, &m_previous);
 }
 
@@ -29,9 +41,10 @@ bool StopSignals::requested() {
     if (m_stopped) return true;
     sigset_t pending;
     sigemptyset(&pending);
-    if (sigpending(&pending) == 0 &&
-        (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1)) {
-        m_stopped = true;
+    if (sigpending(&pending) != 0) return false;
+    for (const int signal : kStopSignals) {
+        if (sigismember(&m_signals, signal) == 1 && sigismember(&pending, signal) == 1)
+            m_stopped = true;
     }
     return m_stopped;
 }

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <optional>
 
-/// Turns SIGINT and SIGTERM into a stop request that a command checks between writes and reads,
-/// so that it ends cleanly (output flushed, log saved) instead of dying mid-write. Both signals
-/// are blocked while the object lives and stay pending until a wait consumes or sees them; the
+/// Turns SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1 and SIGUSR2 (each of them ends a process by
+/// default; those the process was started to ignore stay ignored) into a stop request that a
+/// command checks between writes and reads, so that it ends cleanly (output flushed, log saved)
+/// instead of dying mid-write. The signals are blocked while the object lives and stay pending
+/// until a wait consumes or sees them; the
 /// previous signal mask is restored afterwards. One per command, on the main thread, made
 /// before any other thread starts (threads inherit the blocked mask, so no thread takes the
 /// signal in its own way).
@@ -21,7 +23,7 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    /// True once SIGINT or SIGTERM has arrived.
+    /// True once one of the signals has arrived.
     bool requested();
     /// Sleeps for up to `seconds` (0 or less: no sleep; it may end early); true on a stop.
     bool sleepFor(double seconds);

@@ -1,16 +1,9 @@
 #include "decode/limit_comparator.h"
 
 #include "decode/locale_number.h"
+#include "decode/trimmed_text.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 void replaceFirst(std::string& text, std::string_view from, std::string_view to) {
     const std::size_t at = text.find(from);

@@ -5,21 +5,12 @@
 #include <string>
 #include <system_error>
 
+#include "decode/trimmed_text.h"
+
 namespace {
 
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 // Checks the grammar and writes the number in the C form ("." separator, no "+") to out.

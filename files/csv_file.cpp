@@ -13,18 +13,16 @@
 
 namespace {
 
-// A text as one CSV field: UTF-8, quoted when it holds a comma, a quote, CR or LF.
+// A text as one CSV field: UTF-8, quoted when it holds a comma, a quote, CR or LF. A NUL (a
+// loaded "&#0;") would end the text for many readers: it is written as a blank, as in TAB text.
 void appendField(std::string& out, std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += utf8;
-        return;
-    }
-    out.push_back('"');
+    const bool quoted = utf8.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted) out.push_back('"');
     for (const char c : utf8) {
-        out.push_back(c);
-        if (c == '"') out.push_back('"');
+        out.push_back(c == '\0' ? ' ' : c);
+        if (quoted && c == '"') out.push_back('"');
     }
-    out.push_back('"');
+    if (quoted) out.push_back('"');
 }
 
 // Everything the lines need of one pooled text, worked out once per text.
@@ -148,6 +146,9 @@ private:
     void load(std::int64_t minute) {
         m_minute = minute;
         m_valid = true;
+        // The last minute of the range has no end within it: its rows take the slow way.
+        m_aligned = minute <= INT64_MAX - 59'999;
+        if (!m_aligned) return;
         const LocalDateTime start = m_zone.local(minute);
         const LocalDateTime end = m_zone.local(minute + 59'999);
         m_aligned = start.utcOffsetMinutes == end.utcOffsetMinutes && start.second == 0 &&

@@ -16,11 +16,16 @@ enum class FileMessageKind {
 struct FileResult {
     bool ok = false;
     FileMessageKind kind = FileMessageKind::None;
-    std::string message;     ///< the text to show; empty when kind is None
-    std::string caption;     ///< "Information", "Error", or empty
-    std::size_t line = 0;    ///< a failed load: the line of the fault, counted from 1; 0: none
+    std::string message;  ///< the text to show; empty when kind is None
+    std::string caption;  ///< "Information", "Error", or empty
+    /// A failed load: the line of the fault, counted from 1; a load with a warning: the line it
+    /// left out; 0: none.
+    std::size_t line = 0;
     std::size_t column = 0;  ///< a failed XML load: the byte in that line, from 1; 0: none
     std::string reason;      ///< what went wrong, for logs and the command-line tool; not shown
+    /// A load that succeeded but left something out (a torn last line, damaged journal lines):
+    /// what, for the user to be told; empty when everything was loaded.
+    std::string warning;
 };
 
 /// True when the name's extension is exactly ".xml" (byte for byte): the extension runs from the

@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <new>
 #include <system_error>
 #include <utility>
 
-#include "files/safe_file.h"
+#include "files/file_kind.h"
+#include "posix/unique_fd.h"
 
 namespace {
 
@@ -19,25 +17,12 @@ std::string errorText(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 std::optional<MappedFile> MappedFile::open(const std::string& fileName, std::string& reason) {
-    const Descriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.
+    const UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
         reason = errorText(errno);
         return std::nullopt;
     }
@@ -46,55 +31,33 @@ std::optional<MappedFile> MappedFile::open(const std::string& fileName, std::str
         reason = errorText(errno);
         return std::nullopt;
     }
-    if (S_ISDIR(info.st_mode)) {
-        reason = errorText(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        reason = notRegularFile(info.st_mode);
         return std::nullopt;
     }
     MappedFile file;
-    if (S_ISREG(info.st_mode)) {
-        if (info.st_size == 0) return file;
-        void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
-                         fd.get(), 0);
-        if (map == MAP_FAILED) {
-            reason = errorText(errno);
-            return std::nullopt;
-        }
-        // Loads read front to back once: let the kernel read ahead and drop what was read.
-        madvise(map, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
-        file.m_map = map;
-        file.m_size = static_cast<std::size_t>(info.st_size);
-        return file;
-    }
-    try {
-        std::array<char, 1 << 16> buffer{};
-        while (true) {
-            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                reason = errorText(errno);
-                return std::nullopt;
-            }
-            file.m_read.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-    } catch (const std::bad_alloc&) {
-        reason = kOutOfMemory;
+    if (info.st_size == 0) return file;
+    void* map =
+        mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (map == MAP_FAILED) {
+        reason = errorText(errno);
         return std::nullopt;
     }
+    // Loads read front to back once: let the kernel read ahead and drop what was read.
+    madvise(map, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+    file.m_map = map;
+    file.m_size = static_cast<std::size_t>(info.st_size);
     return file;
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_map(std::exchange(other.m_map, nullptr)),
-      m_size(std::exchange(other.m_size, 0)),
-      m_read(std::move(other.m_read)) {}
+    : m_map(std::exchange(other.m_map, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
         release();
         m_map = std::exchange(other.m_map, nullptr);
         m_size = std::exchange(other.m_size, 0);
-        m_read = std::move(other.m_read);
     }
     return *this;
 }
@@ -111,5 +74,5 @@ void MappedFile::release() noexcept {
 
 std::string_view MappedFile::bytes() const {
     if (m_map != nullptr) return {static_cast<const char*>(m_map), m_size};
-    return m_read;
+    return {};
 }

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-/// The bytes of a file to load. A regular file is mapped read-only, so that a load holds no copy
-/// of it in memory however large it is (the kernel pages it in and drops it again); anything
-/// else that can be read (a pipe) is read whole. Move-only; the view lives as long as the object.
+/// The bytes of a file to load, mapped read-only, so that a load holds no copy of it in memory
+/// however large it is (the kernel pages it in and drops it again). Only a regular file is
+/// loaded: a FIFO (which would wait for a writer), a device (which may never end) or a folder is
+/// refused at once with its reason. Move-only; the view lives as long as the object.
 class MappedFile {
 public:
-    /// Opens and maps (or reads) the file; std::nullopt with `reason` set (the platform's reason,
-    /// or "Out of memory") when that fails.
+    /// Opens and maps the file; std::nullopt with `reason` set (the platform's reason, or what
+    /// the file is instead of a regular file) when that fails.
     static std::optional<MappedFile> open(const std::string& fileName, std::string& reason);
 
     MappedFile(MappedFile&& other) noexcept;
@@ -26,7 +27,6 @@ private:
     MappedFile() = default;
     void release() noexcept;
 
-    void* m_map = nullptr;  ///< the mapping, or nullptr when the bytes were read
+    void* m_map = nullptr;  ///< the mapping, or nullptr for an empty file
     std::size_t m_size = 0;
-    std::string m_read;
 };

@@ -1,32 +1,75 @@
 #include "files/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <random>
 #include <system_error>
+
+#include "files/file_kind.h"
+#include "posix/unique_fd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string lastError() {
-    return std::error_code(errno, std::generic_category()).message();
+std::string errorText(int error) {
+    return std::error_code(error, std::generic_category()).message();
 }
 
-// Creates a new file next to `target` that did not exist before ("x": fail if it exists).
-FilePtr createTemporary(const fs::path& target, fs::path& name, std::string& reason) {
+std::string lastError() {
+    return errorText(errno);
+}
+
+// A save's temporary file is the target's name followed by this: a dot, 12 hex digits, ".tmp".
+constexpr std::size_t kHexDigits = 12;
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+bool isTemporaryOf(std::string_view name, std::string_view target) {
+    if (!name.starts_with(target)) return false;
+    name.remove_prefix(target.size());
+    if (name.size() != 1 + kHexDigits + kTemporaryEnd.size() || name.front() != '.' ||
+        !name.ends_with(kTemporaryEnd)) {
+        return false;
+    }
+    for (const char c : name.substr(1, kHexDigits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of saves to `target` that were killed before their rename. A
+// save holds a lock on its temporary file while it writes it, so a free lock means a dead save.
+void removeLeftoverTemporaries(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string base = target.filename().string();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isTemporaryOf(entry->d_name, base)) stale.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        const fs::path path = folder / name;
+        const UniqueFd fd(
+            ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    }
+}
+
+// Creates a new file next to `target` that did not exist before, locked while the save lasts
+// (so that another save's clean-up leaves it alone).
+UniqueFd createTemporary(const fs::path& target, fs::path& name, std::string& reason) {
     std::random_device entropy;
     std::mt19937_64 random(entropy());
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -35,13 +78,43 @@ FilePtr createTemporary(const fs::path& target, fs::path& name, std::string& rea
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
         name = target;
         name += suffix;
-        errno = 0;
-        FilePtr file(std::fopen(name.string().c_str(), "wbx"));
-        if (file) return file;
+        UniqueFd fd(
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd) {
+            reason = lastError();
+            if (errno != EEXIST) break;
+            continue;
+        }
+        struct stat info {};
+        // Between the open and the lock another save's clean-up may have taken it for a dead
+        // save's file and removed it: then take another name.
+        if (::flock(fd.get(), LOCK_EX) == 0 && ::fstat(fd.get(), &info) == 0 && info.st_nlink > 0) {
+            return fd;
+        }
         reason = lastError();
-        if (errno != EEXIST) break;
     }
-    return nullptr;
+    return UniqueFd();
+}
+
+bool writeAll(int fd, std::string_view bytes, std::string& reason) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = lastError();
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// After a rename, the folder's new entry reaches the disk only with the folder itself. A file
+// system that cannot sync a folder has nothing more to do, and the file is in place either way.
+void syncFolderOf(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 // Follows symbolic links to the name a save must replace, so that a link keeps pointing at the
@@ -58,24 +131,12 @@ std::optional<std::string> followLinks(fs::path& target) {
     }
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a special file";
-}
-
-std::string notRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return "Is a directory";
-    return std::string("Not a regular file but ") + kindOf(mode);
-}
-
 // Only a regular file may be replaced: a device, FIFO or socket in the target's place is left
 // alone. The probe opens without blocking (a FIFO would wait for a reader) and checks again
 // on the open descriptor, in case the name changed in between. A file we could not overwrite in
-// place (read-only, locked) is not replaced behind its owner's back either.
-std::optional<std::string> checkReplaceable(const fs::path& target, bool& exists) {
+// place (read-only, locked) is not replaced behind its owner's back either. `mode`: the
+// permissions the new file takes over.
+std::optional<std::string> checkReplaceable(const fs::path& target, bool& exists, mode_t& mode) {
     struct stat info {};
     exists = false;
     if (lstat(target.c_str(), &info) != 0) {
@@ -83,13 +144,12 @@ std::optional<std::string> checkReplaceable(const fs::path& target, bool& exists
         return lastError();
     }
     exists = true;
-    if (!S_ISREG(info.st_mode)) return notRegular(info.st_mode);
-    errno = 0;
-    const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return lastError();
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    close(fd);
-    if (!regular) return notRegular(info.st_mode);
+    if (!S_ISREG(info.st_mode)) return notRegularFile(info.st_mode);
+    const UniqueFd fd(
+        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return lastError();
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return notRegularFile(info.st_mode);
+    mode = info.st_mode & 07777;
     return std::nullopt;
 }
 
@@ -111,24 +171,22 @@ std::optional<std::string> writeFileReplacing(
     fs::path target(fileName);
     if (auto failure = followLinks(target)) return failure;
     bool existed = false;
-    if (auto failure = checkReplaceable(target, existed)) return failure;
+    mode_t mode = 0;
+    if (auto failure = checkReplaceable(target, existed, mode)) return failure;
+    removeLeftoverTemporaries(target);
 
     fs::path temporary;
     std::string reason;
-    FilePtr file = createTemporary(target, temporary, reason);
+    UniqueFd file = createTemporary(target, temporary, reason);
     if (!file) return reason.empty() ? std::string("Cannot create a temporary file") : reason;
 
-    std::FILE* raw = file.get();
+    const int fd = file.get();
     bool produced = false;
     bool ok = false;
     MemoryReserve reserve;
     try {
-        OutputBuffer out([raw, &reason](std::string_view chunk) {
-            errno = 0;
-            if (std::fwrite(chunk.data(), 1, chunk.size(), raw) == chunk.size()) return true;
-            reason = lastError();
-            return false;
-        });
+        OutputBuffer out(
+            [fd, &reason](std::string_view chunk) { return writeAll(fd, chunk, reason); });
         produced = produce(out);
         ok = produced && out.flush();
     } catch (const std::bad_alloc&) {
@@ -137,34 +195,25 @@ std::optional<std::string> writeFileReplacing(
         reason = kOutOfMemory;
         produced = true;
     }
-    if (ok) {
-        errno = 0;
-        if (std::fflush(raw) != 0 || std::ferror(raw) != 0) {
-            reason = lastError();
-            ok = false;
-        }
-    }
-    errno = 0;
-    if (std::fclose(file.release()) != 0 && ok) {
+    // The earlier file's permissions carry over; should that fail, the defaults stay.
+    if (ok && existed) ::fchmod(fd, mode);
+    // The data reaches the disk before the new name does: a power cut after the rename must
+    // not leave an empty file in the earlier one's place.
+    if (ok && ::fsync(fd) != 0) {
         reason = lastError();
         ok = false;
     }
-    std::error_code ec;
-    if (ok && existed) {
-        const fs::file_status status = fs::status(target, ec);
-        if (!ec) fs::permissions(temporary, status.permissions(), ec);
+    // Renamed while still locked, so no other save's clean-up takes it for a dead save's file.
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        reason = lastError();
+        ok = false;
     }
-    if (ok) {
-        fs::rename(temporary, target, ec);
-        if (ec) {
-            reason = ec.message();
-            ok = false;
-        }
-    }
+    file.reset();  // the data is on the disk: a late error of the close has nothing to report
     if (!ok) {
-        fs::remove(temporary, ec);
+        ::unlink(temporary.c_str());
         if (reason.empty()) reason = produced ? "Write error" : "The data could not be written";
         return reason;
     }
+    syncFolderOf(target);
     return std::nullopt;
 }

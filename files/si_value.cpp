@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "decode/trimmed_text.h"
+
 namespace {
 
 struct UnitEntry {
@@ -37,17 +39,6 @@ constexpr std::array<UnitEntry, 22> kUnits = {{
     {"%", {"%", 0, "%"}},
 }};
 
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isSeparator(char c) {
     return c == '.' || c == ',';

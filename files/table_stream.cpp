@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "files/file_kind.h"
+
 namespace {
 
 std::string errnoText(int error) {
@@ -37,12 +39,14 @@ bool TableFileStream::open() {
     const int fd = ::open(m_fileName.c_str(), flags, 0666);
     if (fd < 0) return fail(errnoText(errno));
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return fail(S_ISDIR(info.st_mode) ? "Is a directory"
-                    : error != 0          ? errnoText(error)
-                                          : "Not a regular file");
+        return fail(errnoText(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(notRegularFile(info.st_mode));
     }
     if (ftruncate(fd, 0) != 0) {
         const int error = errno;

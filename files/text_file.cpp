@@ -9,26 +9,18 @@
 #include <vector>
 
 #include "decode/integer_text.h"
+#include "decode/trimmed_text.h"
 
 namespace {
 
 constexpr std::array<LogField, 5> kWrittenTexts = {LogField::Time, LogField::DcAc, LogField::Value,
                                                    LogField::Unit, LogField::Auto};
+// The fields of a written line: No and the texts (NVal is not written).
+constexpr std::size_t kWrittenFields = 1 + kWrittenTexts.size();
 
-bool isTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-// Byte 0 never reaches the tokenizer: it ends the text.
+// Byte 0 is a control byte like the others: it separates tokens and is trimmed off.
 bool isSeparator(char c) {
     return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isTrimmed(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isTrimmed(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // One token of a line, viewed in place (a load makes no copy of a line or of its tokens). A
@@ -115,7 +107,7 @@ private:
         std::size_t start = 0;
         for (std::size_t index = 0;; ++index) {
             const std::size_t tab = line.find('\t', start);
-            const std::string_view piece = trim(line.substr(
+            const std::string_view piece = trimmed(line.substr(
                 start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
             if (!piece.empty()) {
                 if (index >= kLogFieldCount) return false;
@@ -171,7 +163,7 @@ private:
     // read as a quoted token, so it is written as one.
     void appendField(std::string_view text) {
         m_bytes.push_back('\t');
-        text = trim(text);
+        text = trimmed(text);
         if (text.empty()) {
             m_bytes.append("NULL");
             return;
@@ -257,7 +249,6 @@ std::optional<std::int32_t> parseTableInteger(std::string_view text, const Numbe
 }
 
 FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFormat& numbers) {
-    bytes = bytes.substr(0, bytes.find('\0'));
     if (bytes.empty()) return loadFailed(0, "the file holds no line");
 
     const LogTableUpdate update(table);
@@ -265,6 +256,8 @@ FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFo
     std::size_t pos = 0;
     LineTokens tokens;
     MemoryReserve reserve;
+    FileResult result;
+    result.ok = true;
     try {
         while (pos < bytes.size()) {
             const std::size_t end = bytes.find_first_of("\r\n", pos);
@@ -282,6 +275,17 @@ FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFo
 
             if (!tokens.split(line)) return loadFailed(lineNumber, "more than seven fields");
             if (tokens.count() == 0) continue;
+            // What a killed writer or a full disk leaves: the start of a line, which would load
+            // as a reading the meter never gave ("12.3" of "12.34 V pass"). A whole record
+            // without its line end (another program's file) loads.
+            if (end == std::string_view::npos && tokens.count() < kWrittenFields) {
+                result.line = lineNumber;
+                result.warning = "the last line has no line end and only " +
+                                 std::to_string(tokens.count()) + " of the " +
+                                 std::to_string(kWrittenFields) +
+                                 " fields of a record: torn, not loaded";
+                break;
+            }
             LogRecord record;
             for (std::size_t i = 0; i < tokens.count(); ++i) {
                 const Token& token = tokens[i];
@@ -305,7 +309,5 @@ FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFo
         reserve.release();
         return loadFailed(lineNumber, kOutOfMemory);
     }
-    FileResult result;
-    result.ok = true;
     return result;
 }

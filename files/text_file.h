@@ -42,7 +42,10 @@ FileResult TableToTextFile(const LogTable& table, const std::string& fileName);
 /// and is skipped. Lines holding a TAB are split at TABs, one field per piece (an empty piece
 /// leaves its field without value); other lines are split into blank-separated tokens with the
 /// double-quote rule. A failing line adds no record; the records of the lines before it stay.
-/// Success carries no message; failure carries "Failed to Load File!" with the line.
+/// Codes 0 to 32 (NUL too) are blanks. A last line without its line end that holds fewer
+/// fields than a written record (No and five texts) was torn by the writer: it is not loaded,
+/// and the result names it (line and warning). Success carries no message; failure carries
+/// "Failed to Load File!" with the line.
 FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFormat& numbers);
 
 /// The integer conversion of loaded fields: optionally signed decimal digits, also grouped by

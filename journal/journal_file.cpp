@@ -140,7 +140,11 @@ std::vector<LeftoverJournal> LeftoverJournal::find(const std::string& folder) {
     std::vector<LeftoverJournal> found;
     for (const std::string& name : names) {
         std::string path = folder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        int fd = ::open(path.c_str(), O_RDWR | kFlags);
+        // The lock needs no write access: a journal that can only be read is still offered.
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+            fd = ::open(path.c_str(), O_RDONLY | kFlags);
         if (fd < 0) continue;
         struct stat info {};
         // A running window holds its lock; only a regular file can be a journal.
@@ -175,10 +179,17 @@ void LeftoverJournal::close() noexcept {
     m_fd = -1;
 }
 
-void LeftoverJournal::remove() {
-    if (m_fd < 0) return;
-    ::unlink(m_path.c_str());
+std::int64_t LeftoverJournal::modifiedUtcMs() const {
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return 0;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+}
+
+std::optional<std::string> LeftoverJournal::remove() {
+    if (m_fd < 0) return std::nullopt;
+    if (::unlink(m_path.c_str()) != 0) return errorText(errno);
     close();
+    return std::nullopt;
 }
 
 std::optional<std::string> LeftoverJournal::keep(const std::string& stem, std::string& reason) {

@@ -44,7 +44,8 @@ private:
 class LeftoverJournal {
 public:
     /// The leftover journals in `folder`, oldest first. Journals of running windows (locked)
-    /// and kept ones are skipped; a missing folder has none.
+    /// and kept ones are skipped; a missing folder has none. A journal that can only be read
+    /// (it, or its file system, became read-only) is found all the same.
     static std::vector<LeftoverJournal> find(const std::string& folder);
 
     LeftoverJournal(LeftoverJournal&& other) noexcept;
@@ -54,8 +55,11 @@ public:
     ~LeftoverJournal();
 
     const std::string& path() const { return m_path; }
-    /// Its rows are back in a log: the file goes.
-    void remove();
+    /// When the file was last written, in ms since 1970 (UTC).
+    std::int64_t modifiedUtcMs() const;
+    /// Its rows are back in a log: the file goes. std::nullopt, or the platform's reason why
+    /// it could not (a folder that became read-only); the file stays then.
+    std::optional<std::string> remove();
     /// Keeps the file under "readings-<stem>.journal" in its folder ("-2", "-3"... when that
     /// name is taken), never replacing another file. The new path, or std::nullopt with
     /// `reason` set.

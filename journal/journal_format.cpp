@@ -143,23 +143,36 @@ void appendJournalLine(const LogTable& table, std::size_t row, std::string& out)
 JournalSummary readJournal(std::string_view bytes,
                            const std::function<void(const LogRecord&)>& row) {
     JournalSummary summary;
-    if (!bytes.starts_with(kJournalHeader)) {
+    const auto skip = [&summary](std::size_t lineNumber) {
+        if (summary.skippedLines++ == 0) summary.firstSkippedLine = lineNumber;
+    };
+    std::size_t pos = 0;
+    if (bytes.starts_with(kJournalHeader)) {
+        pos = kJournalHeader.size();
+    } else {
         // A header torn by a crash right after the journal was made holds no row yet.
-        if (!kJournalHeader.starts_with(bytes)) summary.damagedLine = 1;
-        return summary;
+        if (kJournalHeader.starts_with(bytes)) return summary;
+        // A damaged header costs only itself: the rows after it are read as usual.
+        const std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            skip(1);
+            return summary;
+        }
+        skip(1);
+        pos = end + 1;
     }
-    std::size_t pos = kJournalHeader.size();
     std::size_t lineNumber = 1;
     while (pos < bytes.size()) {
         const std::size_t end = bytes.find('\n', pos);
         if (end == std::string_view::npos) break;  // torn by the crash
         ++lineNumber;
         LogRecord record;
-        if (!parseLine(bytes.substr(pos, end - pos), record)) {
-            summary.damagedLine = lineNumber;
-            break;
-        }
+        const bool intact = parseLine(bytes.substr(pos, end - pos), record);
         pos = end + 1;
+        if (!intact) {
+            skip(lineNumber);
+            continue;
+        }
         ++summary.rows;
         if (const auto time = record.dateTimeUtcMs) {
             if (!summary.firstTime || *time < *summary.firstTime) summary.firstTime = time;
@@ -168,6 +181,14 @@ JournalSummary readJournal(std::string_view bytes,
         if (row) row(record);
     }
     return summary;
+}
+
+std::string skippedLinesText(const JournalSummary& summary) {
+    if (summary.skippedLines == 0) return {};
+    const std::string first = std::to_string(summary.firstSkippedLine);
+    if (summary.skippedLines == 1) return "1 damaged line (line " + first + ")";
+    return std::to_string(summary.skippedLines) + " damaged lines (the first is line " + first +
+           ")";
 }
 
 JournalSummary summarizeJournal(std::string_view bytes) {

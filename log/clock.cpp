@@ -1,6 +1,7 @@
 #include "log/clock.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -23,7 +24,9 @@ struct SplitMoment {
 
 SplitMoment split(std::int64_t ms) {
     const std::int64_t seconds = floorDiv(ms, 1000);
-    return {static_cast<std::time_t>(seconds), static_cast<int>(ms - seconds * 1000)};
+    // The remainder, not ms - seconds * 1000, which leaves the range at its lower end.
+    const auto millisecond = static_cast<int>(ms % 1000);
+    return {static_cast<std::time_t>(seconds), millisecond < 0 ? millisecond + 1000 : millisecond};
 }
 
 LocalDateTime fromTm(const std::tm& tm, int millisecond, int offsetMinutes) {
@@ -61,7 +64,11 @@ LocalDateTime SystemTimeZone::local(std::int64_t utcMs) const {
 }
 
 LocalDateTime FixedOffsetTimeZone::local(std::int64_t utcMs) const {
-    const SplitMoment moment = split(utcMs + std::int64_t{m_offsetMinutes} * 60'000);
+    // A date-time from a file may lie at the very end of the range: the shift stops there.
+    std::int64_t shiftedMs = 0;
+    if (__builtin_add_overflow(utcMs, std::int64_t{m_offsetMinutes} * 60'000, &shiftedMs))
+        shiftedMs = utcMs < 0 ? INT64_MIN : INT64_MAX;
+    const SplitMoment moment = split(shiftedMs);
     std::tm shifted{};
 #ifdef _WIN32
     gmtime_s(&shifted, &moment.seconds);

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build/fuzz
-targets=(fuzz_frames fuzz_text_file fuzz_xml_packet)
+targets=(fuzz_frames fuzz_text_file fuzz_xml_packet fuzz_journal fuzz_csv_file)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVXM_FUZZ=ON -DVXM_SANITIZE=ON -DVXM_BUILD_TESTS=OFF -DVXM_BUILD_BENCH=OFF >/dev/null

@@ -20,9 +20,10 @@ QString shownMessage(const std::string& message) {
     return QString::fromLocal8Bit(message.data(), static_cast<qsizetype>(message.size()));
 }
 
-// The informative text of a failed load: which file, and where and why it failed.
+// The informative text of a failed load (which file, and where and why it failed), or of what a
+// load that succeeded left out (its warning).
 QString loadFailureDetails(const QString& fileName, const FileResult& result) {
-    QString reason = shownMessage(result.reason);
+    QString reason = shownMessage(result.ok ? result.warning : result.reason);
     if (result.line > 0) {
         reason = QStringLiteral("Line %1: %2").arg(QString::number(result.line), reason);
     } else if (!reason.isEmpty()) {
@@ -96,6 +97,9 @@ void FileCommands::SpeedButton2Click() {
         m_dialogs.errorWithDetails(nullptr, shownMessage(result.message),
                                    loadFailureDetails(chosen->fileName, result));
         return;
+    }
+    if (result.ok && !result.warning.empty()) {
+        m_dialogs.information(nullptr, loadFailureDetails(chosen->fileName, result));
     }
     showOutcome(result);
 }

@@ -27,21 +27,32 @@ std::string dateTimeText(const TimeZone& zone, std::int64_t utcMs, const char* f
     return buf;
 }
 
+// " 1 damaged line (line 22) of its journal is skipped." or nothing.
+QString skippedSentence(const JournalSummary& summary, const char* journal, const char* one,
+                        const char* many) {
+    if (summary.skippedLines == 0) return {};
+    return QStringLiteral(" %1 of %2 journal %3 skipped.")
+        .arg(QString::fromStdString(skippedLinesText(summary)), QString::fromLatin1(journal),
+             QString::fromLatin1(summary.skippedLines == 1 ? one : many));
+}
+
 QString question(const TimeZone& zone, const JournalSummary& summary) {
     const char* const shown = "%04d-%02d-%02d %02d:%02d:%02d";
+    const QString skipped = skippedSentence(summary, "its", "is", "are");
     // Rows loaded from files have no date; a journal of nothing else tells only its count.
     if (!summary.firstTime) {
         return QStringLiteral(
-                   "The readings of an earlier run were not saved (%1 readings). "
+                   "The readings of an earlier run were not saved (%1 readings).%2 "
                    "Restore them into the log?")
-            .arg(summary.rows);
+            .arg(summary.rows)
+            .arg(skipped);
     }
     return QStringLiteral(
                "The readings of an earlier run were not saved (%1 readings, from %2 "
-               "to %3). Restore them into the log?")
+               "to %3).%4 Restore them into the log?")
         .arg(summary.rows)
         .arg(QString::fromStdString(dateTimeText(zone, *summary.firstTime, shown)),
-             QString::fromStdString(dateTimeText(zone, *summary.lastTime, shown)));
+             QString::fromStdString(dateTimeText(zone, *summary.lastTime, shown)), skipped);
 }
 
 }  // namespace
@@ -80,11 +91,12 @@ void RecoveryJournal::offerLeftovers() {
         const auto file = MappedFile::open(leftover.path(), reason);
         if (!file) continue;  // left for a later start
         const JournalSummary summary = summarizeJournal(file->bytes());
-        if (summary.rows == 0 && summary.damagedLine == 0) {
+        if (summary.rows == 0 && summary.skippedLines == 0) {
             leftover.remove();  // a run that logged nothing
             continue;
         }
-        const std::int64_t dated = summary.firstTime.value_or(0);
+        // Named after its first reading, or, with none dated, after the file's last write.
+        const std::int64_t dated = summary.firstTime.value_or(leftover.modifiedUtcMs());
         const std::string stem = dateTimeText(m_zone, dated, "%04d-%02d-%02d_%02d-%02d-%02d");
         bool restored = false;
         if (summary.rows > 0 &&
@@ -94,8 +106,14 @@ void RecoveryJournal::offerLeftovers() {
                 m_table.append(record, RowOrigin::Reading);
             });
             restored = true;
-            if (summary.damagedLine == 0) {
-                leftover.remove();
+            if (summary.skippedLines == 0) {
+                const auto notRemoved = leftover.remove();
+                if (!notRemoved) continue;
+                m_dialogs.information(
+                    m_owner, QStringLiteral("%1 readings were restored. The journal cannot be "
+                                            "removed (%2): it stays in %3 and is offered again.")
+                                 .arg(summary.rows)
+                                 .arg(nativeText(*notRemoved), nativeText(leftover.path())));
                 continue;
             }
         }
@@ -103,10 +121,9 @@ void RecoveryJournal::offerLeftovers() {
         const QString where = kept ? nativeText(*kept) : nativeText(leftover.path());
         if (restored) {
             m_dialogs.information(
-                m_owner, QStringLiteral("%1 readings were restored. The rest of the journal "
-                                        "cannot be read; it is kept in %2.")
+                m_owner, QStringLiteral("%1 readings were restored.%2 The journal is kept in %3.")
                              .arg(summary.rows)
-                             .arg(where));
+                             .arg(skippedSentence(summary, "the", "was", "were"), where));
         } else {
             m_dialogs.information(
                 m_owner,

@@ -24,6 +24,7 @@
 #include "link/hid/hid_strings.h"
 #include "link/hid/hid_system_info.h"
 #include "link/hid/hidraw_report.h"
+#include "posix/unique_fd.h"
 
 namespace {
 
@@ -44,21 +45,6 @@ HidError lastError() {
     const int error = errno;
     return {static_cast<std::uint32_t>(error), reasonFor(error)};
 }
-
-/// An owned file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::optional<std::vector<std::uint8_t>> readReportDescriptor(int fd) {
     int size = 0;
@@ -120,8 +106,8 @@ private:
         return result;
     }
 
-    Fd m_fd;
-    Fd m_wake;
+    UniqueFd m_fd;
+    UniqueFd m_wake;
     bool m_numbered;
 };
 
@@ -197,7 +183,7 @@ private:
         return true;
     }
 
-    Fd m_fd;
+    UniqueFd m_fd;
     UdevContext m_udev;
     UdevDevice m_node;
 };

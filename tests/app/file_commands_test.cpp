@@ -418,3 +418,26 @@ TEST(SystemLocaleTest, ReadsSeparatorsAndTimeFormatOfEachLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records of a file whose last line was torn load, and the window says that line was left
+// out rather than showing it as a reading.
+TEST_F(FileCommandsTest, ATornLastLineIsNamedWhenTheRestLoads) {
+    QFile file(path("torn.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "No\tTime\tDC/AC\tValue\tUnit\tAUTO\r\n1\t10:00:00\tDC\t12.34\tV\tpass\r\n"
+        "2\t10:00:01\tDC\t12.3");
+    file.close();
+    const int before = rows();
+    open(path("torn.txt"));
+    EXPECT_EQ(rows(), before + 1);
+    EXPECT_TRUE(dialogs.errors.empty());
+    ASSERT_EQ(dialogs.informations.size(), 1u);
+    EXPECT_TRUE(dialogs.informations[0].startsWith("File: " + path("torn.txt") + "\nLine 3: "))
+        << dialogs.informations[0].toStdString();
+    EXPECT_TRUE(dialogs.informations[0].contains("torn")) << dialogs.informations[0].toStdString();
+}
+
+}  // namespace

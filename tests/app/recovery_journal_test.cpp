@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -145,6 +146,70 @@ TEST_F(RecoveryJournalTest, DeclinedReadingsAreKeptUnderTheirDateAndNotAskedAgai
     WindowFixture again(true, folder);
     again.window->offerLeftoverJournals();
     EXPECT_TRUE(again.dialogs.questions.empty());
+}
+
+// A journal line as a run writes it, dated `utcMs` (none: a row loaded from a file).
+std::string journalLine(int no, std::optional<std::int64_t> utcMs) {
+    return "R\t" + (utcMs ? std::to_string(*utcMs) : std::string()) + "\t4\t" + std::to_string(no) +
+           "\t=10:15:30\t=DC\t=05.99\t=V\t=pass\t\t=AUTO\n";
+}
+
+// One damaged line amid 48 intact rows costs that line only: the question counts the 48, Yes
+// brings back all 48, and the journal is kept with the damaged line named.
+TEST_F(RecoveryJournalTest, ADamagedLineCostsOnlyItselfAndIsNamed) {
+    fs::create_directories(folder);
+    std::string bytes(kJournalHeader);
+    for (int i = 0; i < 48; ++i) {
+        if (i == 20) bytes += "R\tdamaged\n";
+        bytes += journalLine(i + 1, kTenDecember + i * 1000);
+    }
+    const std::string left = folder + "/run-20261210-101530-1.journal";
+    std::ofstream(left, std::ios::binary) << bytes;
+
+    WindowFixture f(true, folder);
+    f.window->offerLeftoverJournals();
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_EQ(f.dialogs.questions[0].text,
+              "The readings of an earlier run were not saved (48 readings, from 2026-12-10 "
+              "10:15:30 to 2026-12-10 10:16:17). 1 damaged line (line 22) of its journal is "
+              "skipped. Restore them into the log?");
+    ASSERT_EQ(f.window->cds1().rowCount(), 48u);
+    EXPECT_EQ(f.window->cds1().No(47), 48);
+    const std::string kept = folder + "/readings-2026-12-10_10-15-30.journal";
+    EXPECT_EQ(f.dialogs.informations,
+              std::vector<QString>{QString::fromStdString(
+                  "48 readings were restored. 1 damaged line (line 22) of the journal was "
+                  "skipped. The journal is kept in " +
+                  kept + ".")});
+    EXPECT_EQ(readBytes(kept), bytes);
+    f.window->finishJournal();
+}
+
+// A journal whose header is damaged still offers its rows; kept, it takes its date from the
+// rows, or from the file when no row is dated, never from 1970.
+TEST_F(RecoveryJournalTest, ADamagedHeaderStillGivesItsRowsAndADatedName) {
+    fs::create_directories(folder);
+    const std::string dated = folder + "/run-20261210-101530-1.journal";
+    std::ofstream(dated, std::ios::binary)
+        << "VXM90 j\x01urnal 1\n" + journalLine(1, kTenDecember) + journalLine(2, kTenDecember);
+    const std::string undated = folder + "/run-20261210-101530-2.journal";
+    std::ofstream(undated, std::ios::binary)
+        << "\x01\x02\n" + journalLine(1, std::nullopt) + journalLine(2, std::nullopt);
+    fs::last_write_time(undated, fs::file_time_type::clock::from_sys(
+                                     std::chrono::sys_time<std::chrono::milliseconds>(
+                                         std::chrono::milliseconds(kTenDecember + 3'600'000))));
+
+    WindowFixture f(true, folder);
+    f.dialogs.confirmAnswer = false;
+    f.window->offerLeftoverJournals();
+    ASSERT_EQ(f.dialogs.questions.size(), 2u);
+    EXPECT_EQ(f.dialogs.questions[1].text,
+              "The readings of an earlier run were not saved (2 readings). 1 damaged line "
+              "(line 1) of its journal is skipped. Restore them into the log?");
+    EXPECT_TRUE(fs::exists(folder + "/readings-2026-12-10_10-15-30.journal"));
+    EXPECT_TRUE(fs::exists(folder + "/readings-2026-12-10_11-15-30.journal"));
+    EXPECT_TRUE(journalsIn(folder, "readings-1970").empty());
+    f.window->finishJournal();
 }
 
 // A journal folder that cannot be made: told once, and logging goes on without a journal.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +30,24 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        // The logger starts with every signal at its default, whatever this process ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         const std::vector<std::string> words = {kCliPath, "log", "--out", out};
         std::vector<char*> argv;
         for (const std::string& w : words)
             argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, kCliPath.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&m_pid, kCliPath.c_str(), &actions, &attributes, argv.data(), environ) != 0)
             m_pid = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[0]);
         m_input = fds[1];
@@ -47,6 +59,22 @@ public:
     bool started() const { return m_pid > 0 && m_input >= 0; }
     bool feed(const std::string& bytes) const {
         return write(m_input, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    /// Sends `signal` and waits (bounded) for the logger to end; its wait status, or -1 when
+    /// it did not end within ten seconds (it is killed then).
+    int signalAndWait(int signal) {
+        kill(m_pid, signal);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        killNow();
+        return -1;
     }
     /// SIGKILL: no handler runs, nothing is saved at an end.
     int killNow() {
@@ -122,6 +150,50 @@ INSTANTIATE_TEST_SUITE_P(Outputs, LogCommandKilled,
                          testing::Values(KillCase{"TabText", "live.txt", "live.txt"},
                                          KillCase{"Xml", "live.xml", "live.xml.partial.txt"}),
                          [](const testing::TestParamInfo<KillCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+struct StopCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LogCommandSignalled : public testing::TestWithParam<StopCase> {};
+
+// However the capture is told to end (Ctrl+C, kill, the terminal closing, a broken pipe, a user
+// signal), the XML packet is saved whole and its journal removed.
+TEST_P(LogCommandSignalled, SavesTheXmlPacket) {
+    const ProcessResult sim =
+        runShell(shellQuote(kCliPath) + " sim --rate 0 --count " + std::to_string(kPackets));
+    ASSERT_EQ(sim.status, 0) << sim.err;
+    TempFolder folder;
+    const std::string target = folder.file("live.xml");
+    RunningLogger logger(target);
+    ASSERT_TRUE(logger.started());
+    ASSERT_TRUE(logger.feed(sim.out));
+    ASSERT_TRUE(waitForLines(target + ".partial.txt", 1 + kPackets));
+    const int status = logger.signalAndWait(GetParam().signal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    const std::string packet = readFile(target);
+    std::size_t rows = 0;
+    for (std::size_t at = packet.find("<ROW "); at != std::string::npos;
+         at = packet.find("<ROW ", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, kPackets);
+    EXPECT_NE(packet.find("</DATAPACKET>"), std::string::npos);
+    EXPECT_FALSE(fileExists(target + ".partial.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LogCommandSignalled,
+                         testing::Values(StopCase{"Interrupt", SIGINT},
+                                         StopCase{"Terminate", SIGTERM}, StopCase{"HangUp", SIGHUP},
+                                         StopCase{"BrokenPipe", SIGPIPE},
+                                         StopCase{"User1", SIGUSR1}, StopCase{"User2", SIGUSR2}),
+                         [](const testing::TestParamInfo<StopCase>& p) {
                              return std::string(p.param.name);
                          });
 

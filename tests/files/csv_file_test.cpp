@@ -9,6 +9,7 @@
 
 #include "files/data_files.h"
 #include "files/si_value.h"
+#include "files/xml_packet.h"
 #include "log/memory_chart_surface.h"
 #include "session/meter_session.h"
 #include "test_files_fixture.h"
@@ -276,6 +277,29 @@ TEST(CsvFile, QuotesTextsWithCommasQuotesAndLineBreaksAndConvertsTheCodePage) {
               ",,,,,,,,,0\r\n"
               "\"line\r\nbreak\",-2,\u20AC,,,2,\u00B5V?,,x,0\r\n")
         << "a row from a file keeps its time text; a unit no reading has gives no value";
+}
+
+// A NUL can reach a text (an XML "&#0;"); the export must not hand it on raw to the tools that
+// read it, which take it for the end of the text. It is a blank, as in the TAB text.
+TEST(CsvFile, ANulFromAnXmlReferenceIsNotWrittenRaw) {
+    const std::string packet =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"No\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"Time\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"DC/AC\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"Value\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"Unit\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"Auto\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"NVal\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW No=\"1\" Time=\"a&#0;b\" DC/AC=\"DC\" Value=\"1.0\" Unit=\"V\" Auto=\"pass&#0;\"/>"
+        "</ROWDATA></DATAPACKET>";
+    LogTable table;
+    ASSERT_TRUE(loadXmlPacket(packet, table).ok);
+    ASSERT_EQ(table.text(0, LogField::Time), std::string_view("a\0b", 3));
+    const FixedOffsetTimeZone zone(0);
+    const std::string text = csvOf(table, zone);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(text.find("\r\na b,1,DC,1,V,1.0,V,,pass ,0\r\n"), std::string::npos) << text;
 }
 
 // A zone whose offset moves from +01:00 to +02:00 half a minute into a minute, as no real zone

@@ -1,6 +1,7 @@
 #include "files/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/data_files.h"
 #include "files/text_file.h"
@@ -110,6 +113,55 @@ TEST_F(SaveTarget, LinkLoopAndLinkIntoAMissingFolderFail) {
     EXPECT_TRUE(fs::is_symlink(path("a.txt")));
     EXPECT_TRUE(fs::is_symlink(path("nowhere.txt")));
     EXPECT_EQ(entries(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A save killed between writing its temporary file and the rename leaves that file behind. The
+// next save to the same name removes such leftovers of its own naming, but never a temporary
+// file a save still writes (it holds a lock on it), nor a file of another name.
+TEST_F(SaveTarget, LeftoverTemporaryFilesOfAKilledSaveGoAtTheNextSave) {
+    const std::string target = path("log.xml");
+    const std::string stale = target + ".0123456789ab.tmp";
+    const std::string busy = target + ".ba9876543210.tmp";
+    const std::vector<std::string> foreign = {
+        target + ".notours.tmp", target + ".0123456789ab.tmp~", path("other.xml.0123456789ab.tmp")};
+    writeBytes(stale, "<?xml half a packet");
+    writeBytes(busy, "a save in progress");
+    for (const std::string& name : foreign)
+        writeBytes(name, "not ours");
+    const int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_EQ(saveEmptyLog(target), std::nullopt);
+    EXPECT_EQ(readBytes(target), kEmptyLog);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(busy)) << "a save in progress keeps its file";
+    for (const std::string& name : foreign)
+        EXPECT_TRUE(fs::exists(name)) << name;
+    ::close(held);
+    EXPECT_EQ(entries(), 2u + foreign.size());
+}
+
+// Only a regular file is loaded: a FIFO (which would block the load until a writer comes), a
+// device (which may never end) and a folder are refused at once, each with its reason.
+TEST_F(SaveTarget, OnlyARegularFileIsLoaded) {
+    const std::string fifo = path("pipe.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = path("folder.txt");
+    fs::create_directory(folder);
+    const std::pair<std::string, std::string> refused[] = {
+        {folder, "Is a directory"}, {"/dev/zero", "a character device"}, {fifo, "a FIFO"}};
+    for (const auto& [file, reason] : refused) {
+        LogTable table;
+        const FileResult result = FileToTable(file, table, NumberFormat{});
+        EXPECT_FALSE(result.ok) << file;
+        EXPECT_NE(result.reason.find(reason), std::string::npos) << file << ": " << result.reason;
+        EXPECT_TRUE(table.empty());
+    }
 }
 
 }  // namespace

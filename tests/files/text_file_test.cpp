@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::string textOf(const LogTable& table) {
     OutputBuffer out;
     writeTextTable(table, out);
@@ -87,7 +89,11 @@ const std::string kHeader = "No\tTime\tDC/AC\tValue\tUnit\tAUTO\r\n";
 
 const LoadCase kLoadCases[] = {
     {"EmptyFileFails", "", false, 0, {}},
-    {"NulAtStartLeavesNoLine", std::string("\0abc\r\n1 a", 9), false, 0, {}},
+    {"NulInTheHeaderIsABlank",
+     std::string("\0abc\r\n1 a\r\n", 11),
+     true,
+     0,
+     {makeRecord(1, "a", {}, {}, {}, {})}},
     {"HeaderOnlyLoadsNothing", kHeader, true, 0, {}},
     {"HeaderWithoutLineEnd", "No Time", true, 0, {}},
     {"SavedLine",
@@ -154,16 +160,23 @@ const LoadCase kLoadCases[] = {
      0,
      {makeRecord(1, "a", {}, {}, {}, {})}},
     {"MixedLineEnds",
-     "h\r1 a\n2 b\r\n\r3 c",
+     "h\r1 a\n2 b\r\n\r3 c\r",
      true,
      0,
      {makeRecord(1, "a", {}, {}, {}, {}), makeRecord(2, "b", {}, {}, {}, {}),
       makeRecord(3, "c", {}, {}, {}, {})}},
-    {"NulEndsTheText",
-     std::string("h\r\n1 a\r\n2 b\0\r\n3 c\r\n", 19),
+    {"NulIsAControlByteLikeTheOthers",
+     std::string("h\r\n1 a\r\n2 b\0\r\n\0\r\n3\tc\0d\0\r\n", 26),
      true,
      0,
-     {makeRecord(1, "a", {}, {}, {}, {}), makeRecord(2, "b", {}, {}, {}, {})}},
+     {makeRecord(1, "a", {}, {}, {}, {}), makeRecord(2, "b", {}, {}, {}, {}),
+      makeRecord(3, std::string("c\0d", 3), {}, {}, {}, {})}},
+    {"WholeLastRecordWithoutLineEnd",
+     kHeader + "1\ta\tDC\t1.0\tV\tpass\r\n2\tb\tDC\t12.34\tV\tpass",
+     true,
+     0,
+     {makeRecord(1, "a", "DC", "1.0", "V", "pass"),
+      makeRecord(2, "b", "DC", "12.34", "V", "pass")}},
     {"XmlPacketReadAsTextIsOnlyAHeader",
      "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"></DATAPACKET>",
      true,
@@ -180,6 +193,59 @@ const LoadCase kLoadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(FileToTable, TextLoad, testing::ValuesIn(kLoadCases),
                          [](const testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
+
+struct TornCase {
+    const char* name;
+    std::string bytes;
+    std::size_t records;   // loaded
+    std::size_t tornLine;  // the line dropped as torn; 0: none
+};
+
+// What a killed capture or a full disk leaves: a last line without its line end that is not a
+// whole record. It is dropped and named, never loaded as a made-up reading.
+TEST(TextFile, ATornLastLineIsDroppedAndNamed) {
+    const std::string full = kHeader + "1\t10:00:00\tDC\t12.34\tV\tpass\r\n";
+    const TornCase cases[] = {
+        {"TornInTheValue", full + "2\t10:00:01\tDC\t12.3", 1, 3},
+        {"TornAfterTheNumber", full + "2", 1, 3},
+        {"TornBlankSeparated", full + "2 10:00:01 DC", 1, 3},
+        {"TornAfterItsLineEndsCr", full + "2\t10:00:01\tDC\t12.34\tV\tpass\r", 2, 0},
+        {"WholeRecordWithoutLineEnd", full + "2\t10:00:01\tDC\t12.34\tV\tpass", 2, 0},
+        {"WholeRecordWithNValWithoutLineEnd", full + "2 t DC 1 V pass 7", 2, 0},
+    };
+    for (const TornCase& c : cases) {
+        LogTable table;
+        const FileResult result = loadTextTable(c.bytes, table, NumberFormat{});
+        EXPECT_TRUE(result.ok) << c.name;
+        EXPECT_EQ(table.rowCount(), c.records) << c.name;
+        EXPECT_EQ(result.line, c.tornLine) << c.name;
+        EXPECT_EQ(result.warning.empty(), c.tornLine == 0) << c.name << ": " << result.warning;
+        for (std::size_t row = 0; row < table.rowCount(); ++row) {
+            EXPECT_NE(table.text(row, LogField::Value), "12.3") << c.name << ": a made-up reading";
+        }
+        if (c.tornLine != 0) {
+            EXPECT_NE(result.warning.find("torn"), std::string::npos);
+        }
+        if (c.records == 2) {
+            EXPECT_EQ(table.No(1), 2) << c.name;
+        }
+    }
+}
+
+// A NUL does not end the file: 300 records with NULs among them all load.
+TEST(TextFile, ANulNeverCutsTheFileShort) {
+    std::string bytes = kHeader;
+    for (int no = 1; no <= 300; ++no) {
+        bytes += std::to_string(no) + "\t10:00:00\tDC\t1.0\tV\tpass\r\n";
+        if (no == 10) bytes += "\0\0\0\r\n"s;
+        if (no == 20) bytes += "\0"s;
+    }
+    LogTable table;
+    const FileResult result = loadTextTable(bytes, table, NumberFormat{});
+    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(table.rowCount(), 300u);
+    EXPECT_EQ(table.No(299), 300);
+}
 
 TEST(TextFile, DiagnosticsQuoteOnlyTheStartOfAHugeToken) {
     LogTable table;

@@ -1,10 +1,14 @@
 #include "journal/journal_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,53 @@ TEST_F(JournalFolder, LeftoversAreTheJournalsOfRunsThatAreGone) {
     found[0].remove();
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(LeftoverJournal::find(path("nowhere")).empty());
+}
+
+// Runs `count` in a child process without the privilege to write what it may not (root may
+// write anything, so a child of root becomes "nobody", and the folder becomes nobody's); the
+// child's count, or -1 when the child failed.
+int countWithoutPrivilege(const fs::path& tree, const std::function<int()>& count) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(tree))
+            EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(::chown(tree.c_str(), kNobody, kNobody), 0);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(255);
+        }
+        ::_exit(std::min(count(), 254));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 255) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A journal left in a folder that became read-only (the file too) is still found, so the
+// window offers its readings and names the file, even though it can be neither removed nor
+// renamed there.
+TEST_F(JournalFolder, AJournalInAReadOnlyFolderIsStillFound) {
+    create().reset();
+    const std::string journal = folder + "/" + namesIn(folder).at(0);
+    fs::permissions(journal, fs::perms::owner_read, fs::perm_options::replace);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    const int found = countWithoutPrivilege(m_dir, [this, &journal] {
+        std::vector<LeftoverJournal> leftovers = LeftoverJournal::find(folder);
+        if (leftovers.size() != 1 || leftovers[0].path() != journal) return 0;
+        std::string reason;
+        // Kept under a new name it cannot be; it stays where it is, under its own name.
+        if (leftovers[0].keep("2026-12-10_15-15-30", reason) || reason.empty()) return 0;
+        return leftovers[0].path() == journal ? 1 : 0;
+    });
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_EQ(found, 1);
 }
 
 // A declined journal is kept under its date, never over another file, and not offered again.

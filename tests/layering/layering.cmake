@@ -2,17 +2,18 @@
 # covers its subfolders unless they have a line of their own. tests/ and bench/ may include
 # anything; nothing else may include a folder that is not on its line.
 set(kLayers
+    "posix:"
     "decode:"
     "log:decode"
-    "files:decode log"
+    "files:decode log posix"
     "session:decode log"
-    "journal:decode log"
+    "journal:decode log posix"
     "sim:decode"
     "timing:"
     "ui:decode log files"
     "link:decode log session timing link/serial link/hid"
     "link/serial:decode log session timing link"
-    "link/hid:decode log session sim timing ui link"
+    "link/hid:decode log session sim timing ui link posix"
     "report:decode log files timing ui"
     "app/common:decode log files ui"
     "app/lcd:decode log ui"

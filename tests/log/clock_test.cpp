@@ -94,3 +94,17 @@ TEST(SystemClock, ReadsTheMomentAndItsLocalTimeTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// A date-time read from a file may sit at either end of the range; shifting it by the zone's
+// offset must stay within the range (found by fuzzing the CSV export).
+TEST(FixedOffsetTimeZone, TheEndsOfTheRangeStayInRange) {
+    for (const int offset : {-720, 60, 840}) {
+        for (const std::int64_t utcMs : {INT64_MAX, INT64_MIN, INT64_MAX - 1000}) {
+            EXPECT_EQ(FixedOffsetTimeZone(offset).local(utcMs).utcOffsetMinutes, offset);
+        }
+    }
+}
+
+}  // namespace
