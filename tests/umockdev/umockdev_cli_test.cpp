@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "decode/locale_info.h"
+#include "files/data_files.h"
+#include "link/hid/usb_texts.h"
+#include "log/log_table.h"
+#include "umockdev_fixture.h"
+
+namespace {
+
+/// The Value column of a saved log.
+std::vector<std::string> savedValues(const std::string& file) {
+    LogTable table;
+    const FileResult loaded = FileToTable(file, table, NumberFormat{});
+    EXPECT_TRUE(loaded.ok) << loaded.message << " " << loaded.reason;
+    std::vector<std::string> values;
+    for (std::size_t row = 0; row < table.rowCount(); ++row)
+        values.emplace_back(table.text(row, LogField::Value).value_or(""));
+    return values;
+}
+
+std::string cli(const std::string& arguments) {
+    return shellQuote(kCliPath) + " " + arguments;
+}
+
+/// The lines of `usb list` that name the node.
+std::vector<std::string> listedFor(const std::string& listing, const std::string& node) {
+    std::vector<std::string> lines;
+    const std::vector<std::string> all = splitLines(listing);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].find("\t" + node + "\t") == std::string::npos) continue;
+        lines.push_back(all[i]);
+        // The advice that follows a line belongs to it.
+        for (std::size_t j = i + 1; j < all.size() && all[j].rfind("  ", 0) == 0; ++j)
+            lines.push_back(all[j]);
+    }
+    return lines;
+}
+
+class EmulatedUsbCommandLine : public TestbedSuite {
+protected:
+    static QCoreApplication& app() {
+        static int argc = 1;
+        static char name[] = "umockdev_cli_tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+        return application;
+    }
+
+    /// A capture from the cable running in the background until the test ends it.
+    struct Logger {
+        QProcess process;
+        std::string said;  // standard error so far
+
+        /// Waits (bounded) until standard error holds `text`.
+        bool waitToSay(const std::string& text) {
+            while (said.find(text) == std::string::npos) {
+                if (!process.waitForReadyRead(10000)) return false;
+                said += process.readAllStandardError().toStdString();
+            }
+            return true;
+        }
+        void finish() {
+            process.waitForFinished(10000);
+            said += process.readAllStandardError().toStdString();
+        }
+    };
+
+    void startLogger(Logger& logger, const std::string& file) {
+        app();
+        logger.process.setReadChannel(QProcess::StandardError);
+        logger.process.start(QString::fromStdString(kCliPath),
+                             {"log", "--usb", "--out", QString::fromStdString(file)});
+        ASSERT_TRUE(logger.process.waitForStarted(10000));
+    }
+};
+
+struct ListCase {
+    const char* name;
+    UsbHidIdentity identity;
+    std::string line;  // with the node left out
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UsbListOfEmulatedDevices : public EmulatedUsbCommandLine,
+                                 public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(UsbListOfEmulatedDevices, ListsTheDeviceByItsUsbStrings) {
+    const ListCase& c = GetParam();
+    const EmulatedHidDevice& device = plugIn(c.identity);
+    const ProcessResult r = runShell(cli("usb list"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = c.line;
+    expected.replace(expected.find("NODE"), 4, device.node());
+    EXPECT_EQ(listedFor(r.out, device.node()), std::vector<std::string>{expected}) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UsbListOfEmulatedDevices,
+    ::testing::Values(ListCase{"Cable", {}, "USB to Serial\tVID=1234 PID=5678\tNODE\tok"},
+                      ListCase{"CableWithASerialNumber",
+                               {.serial = "A4021"},
+                               "USB to Serial (Serial=A4021)\tVID=1234 PID=5678\tNODE\tok"},
+                      ListCase{"AnotherHidDevice",
+                               {.vendorId = 0x046D,
+                                .productId = 0xC077,
+                                .manufacturer = "Logitech",
+                                .product = "USB Optical Mouse",
+                                .serial = ""},
+                               "USB Optical Mouse\tVID=046D PID=C077\tNODE\tok"},
+                      ListCase{"WithoutAProductString",
+                               {.vendorId = 0x0ABC,
+                                .productId = 0x0001,
+                                .manufacturer = "",
+                                .product = "",
+                                .serial = ""},
+                               "Device VID=0ABC PID=0001\tVID=0ABC PID=0001\tNODE\tok"}),
+    [](const ::testing::TestParamInfo<ListCase>& tested) {
+        return std::string(tested.param.name);
+    });
+
+TEST_F(EmulatedUsbCommandLine, ConnectingWritesTheSpeedReportTheCableExpects) {
+    EmulatedHidDevice& cable = plugIn();
+    cable.sendMeterOnSpeedReport(5, 2);
+    TempFolder folder;
+    const ProcessResult r =
+        runShell(cli("log --usb --count 1 --out " + shellQuote(folder.file("one.csv"))));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(cable.featureReports().empty());
+    EXPECT_EQ(cable.featureReports().front(), kSpeedReport2400);
+}
+
+TEST_F(EmulatedUsbCommandLine, InputReportsBecomeTheScenariosRowsInOrder) {
+    EmulatedHidDevice& cable = plugIn();
+    cable.sendMeterOnSpeedReport(7, 14);
+    TempFolder folder;
+    const std::string file = folder.file("rows.xml");
+    const ProcessResult r = runShell(cli("log --usb --count 12 --out " + shellQuote(file)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("logging from USB to Serial at " + cable.node()), std::string::npos)
+        << r.err;
+    EXPECT_EQ(savedValues(file), scenarioValues(7, 12));
+}
+
+}  // namespace
