@@ -155,6 +155,7 @@ void EmulatedHidDevice::plugIn() {
         g_signal_connect(m_handler, "handle-ioctl", reinterpret_cast<GCallback>(&onIoctl), this);
         g_signal_connect(m_handler, "handle-read", reinterpret_cast<GCallback>(&onRead), this);
         g_signal_connect(m_handler, "handle-write", reinterpret_cast<GCallback>(&onWrite), this);
+        g_signal_connect(m_handler, "client-connected", reinterpret_cast<GCallback>(&onOpen), this);
         GError* error = nullptr;
         if (!umockdev_testbed_attach_ioctl(m_testbed.get(), m_node.c_str(), m_handler, &error)) {
             const std::string message = error != nullptr ? error->message : "refused";
@@ -165,7 +166,7 @@ void EmulatedHidDevice::plugIn() {
     const std::lock_guard lock(m_mutex);
     m_master = master;
     m_present = true;
-    m_changed.notify_all();
+    changed();
 }
 
 void EmulatedHidDevice::unplug() {
@@ -178,7 +179,7 @@ void EmulatedHidDevice::unplug() {
         m_wakePending = false;
         signalReadable();
         m_master = -1;  // the testbed closes it with the node
-        m_changed.notify_all();
+        changed();
     }
     const std::string hidPath = m_hidrawPath.substr(0, m_hidrawPath.find("/hidraw/"));
     const std::string interfacePath = hidPath.substr(0, hidPath.rfind('/'));
@@ -222,6 +223,11 @@ std::uint64_t EmulatedHidDevice::requestsServed() const {
     return m_requests;
 }
 
+std::uint64_t EmulatedHidDevice::opens() const {
+    const std::lock_guard lock(m_mutex);
+    return m_opens;
+}
+
 std::size_t EmulatedHidDevice::reportsWaiting() const {
     const std::lock_guard lock(m_mutex);
     return m_queue.size();
@@ -235,6 +241,13 @@ int EmulatedHidDevice::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
 int EmulatedHidDevice::onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
     static_cast<EmulatedHidDevice*>(self)->serveRead(client);
     return TRUE;
+}
+
+void EmulatedHidDevice::onOpen(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self) {
+    auto* device = static_cast<EmulatedHidDevice*>(self);
+    const std::lock_guard lock(device->m_mutex);
+    ++device->m_opens;
+    device->changed();
 }
 
 int EmulatedHidDevice::onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
@@ -255,7 +268,7 @@ void EmulatedHidDevice::serveIoctl(UMockdevIoctlClient* client) {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     std::unique_lock lock(m_mutex);
     ++m_requests;
-    m_changed.notify_all();
+    changed();
     if (!m_present) {
         lock.unlock();
         umockdev_ioctl_client_complete(client, -1, ENODEV);
@@ -319,7 +332,7 @@ void EmulatedHidDevice::serveIoctl(UMockdevIoctlClient* client) {
             result = static_cast<long>(length);
         }
     }
-    m_changed.notify_all();
+    changed();
     lock.unlock();
     if (result < 0) {
         umockdev_ioctl_client_complete(client, -1, static_cast<int>(-result));
@@ -352,7 +365,7 @@ void EmulatedHidDevice::serveRead(UMockdevIoctlClient* client) {
     std::memcpy(arg->data, report.data(), copied);
     ++m_reportsRead;
     if (!m_queue.empty()) signalReadable();
-    m_changed.notify_all();
+    changed();
     lock.unlock();
     umockdev_ioctl_client_complete(client, static_cast<long>(copied), 0);
 }
@@ -364,11 +377,16 @@ void EmulatedHidDevice::queuePackets(int packets) {
             m_queue.push_back(std::move(report));
     }
     signalReadable();
-    m_changed.notify_all();
+    changed();
 }
 
 void EmulatedHidDevice::signalReadable() {
     if (m_wakePending || m_master < 0) return;
     const char wake = 'r';
     m_wakePending = ::write(m_master, &wake, 1) == 1;
+}
+
+void EmulatedHidDevice::changed() {
+    ++m_generation;
+    m_changed.notify_all();
 }

@@ -74,24 +74,40 @@ public:
     std::uint64_t reportsRead() const;
     /// Requests served so far (any ioctl, from any process).
     std::uint64_t requestsServed() const;
+    /// Times the node was opened so far (any process).
+    std::uint64_t opens() const;
     /// Input reports waiting to be read.
     std::size_t reportsWaiting() const;
 
-    /// Waits (bounded) until `done` holds under the device's lock; false on timeout.
+    /// Waits, at most `limit`, until `done()` holds; `done` may call the accessors above.
+    /// Wakes on every request, read and change of the device. False on timeout.
     template <typename Predicate>
     bool waitFor(Predicate done, std::chrono::milliseconds limit) const {
+        const auto deadline = Clock::now() + limit;
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return done(*this); });
+        for (;;) {
+            const std::uint64_t seen = m_generation;
+            lock.unlock();
+            if (done()) return true;
+            lock.lock();
+            if (!m_changed.wait_until(lock, deadline, [&] { return m_generation != seen; })) {
+                lock.unlock();
+                return done();
+            }
+        }
     }
 
 private:
     static int onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
     static int onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
     static int onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
+    static void onOpen(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
     void serveIoctl(UMockdevIoctlClient* client);
     void serveRead(UMockdevIoctlClient* client);
     /// Lock held: queues the next packets' reports and makes the node readable.
     void queuePackets(int packets);
+    /// Lock held: wakes the waiters.
+    void changed();
     /// Lock held: keeps one byte in the node's terminal while reports wait, so poll() wakes.
     void signalReadable();
 
@@ -106,12 +122,14 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
+    std::uint64_t m_generation = 0;  // counts changes, so a waiter misses none
     bool m_present = false;
     std::deque<Report> m_queue;
     bool m_wakePending = false;
     std::vector<Report> m_features;
     std::uint64_t m_reportsRead = 0;
     std::uint64_t m_requests = 0;
+    std::uint64_t m_opens = 0;
     struct Meter;
     std::unique_ptr<Meter> m_meter;
     int m_packetsOnSpeed = 0;
