@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -131,6 +133,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ListCase>& tested) {
         return std::string(tested.param.name);
     });
+
+/// The command line of a user without access to a node whose mode denies it: root may open
+/// any node, so root's tests run the command as the unprivileged user "nobody".
+std::string asUserWithoutAccess(const std::string& commandLine) {
+    if (::geteuid() != 0) return commandLine;
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups " + commandLine;
+}
+
+TEST_F(EmulatedUsbCommandLine, ACableTheUserMayNotOpenComesWithTheRuleAndTheCommand) {
+    EmulatedHidDevice& cable = plugIn();
+    cable.chmodNode(0);
+    // The user reads the testbed as any user reads /sys, and may reach the emulation's
+    // sockets; the node itself stays closed to the user.
+    const std::string root = testbed().rootDir();
+    for (const std::string& path :
+         {root, root + "/ioctl/_default", root + "/ioctl/dev", root + "/ioctl" + cable.node()})
+        ASSERT_EQ(::chmod(path.c_str(), 0777), 0) << path;
+    const ProcessResult r = runShell(asUserWithoutAccess(cli("usb list")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listedFor(r.out, cable.node()),
+              (std::vector<std::string>{"USB to Serial\tVID=1234 PID=5678\t" + cable.node() +
+                                            "\tcannot be opened: Permission denied",
+                                        "  rule: " + std::string(kUdevRule),
+                                        "  install: " + udevRuleInstallCommand().toStdString()}))
+        << r.out << r.err;
+}
 
 TEST_F(EmulatedUsbCommandLine, ConnectingWritesTheSpeedReportTheCableExpects) {
     EmulatedHidDevice& cable = plugIn();
