@@ -141,11 +141,24 @@ std::string asUserWithoutAccess(const std::string& commandLine) {
     return "setpriv --reuid=65534 --regid=65534 --clear-groups " + commandLine;
 }
 
-TEST_F(EmulatedUsbCommandLine, ACableTheUserMayNotOpenComesWithTheRuleAndTheCommand) {
+struct AccessCase {
+    const char* name;
+    unsigned mode;  // of the node
+    std::string status;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CableWithoutAccess : public EmulatedUsbCommandLine,
+                           public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(CableWithoutAccess, ComesWithTheRuleAndTheCommand) {
     EmulatedHidDevice& cable = plugIn();
-    cable.chmodNode(0);
+    cable.chmodNode(GetParam().mode);
     // The user reads the testbed as any user reads /sys, and may reach the emulation's
-    // sockets; the node itself stays closed to the user.
+    // sockets; the node itself keeps its mode.
     const std::string root = testbed().rootDir();
     for (const std::string& path :
          {root, root + "/ioctl/_default", root + "/ioctl/dev", root + "/ioctl" + cable.node()})
@@ -153,12 +166,20 @@ TEST_F(EmulatedUsbCommandLine, ACableTheUserMayNotOpenComesWithTheRuleAndTheComm
     const ProcessResult r = runShell(asUserWithoutAccess(cli("usb list")));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listedFor(r.out, cable.node()),
-              (std::vector<std::string>{"USB to Serial\tVID=1234 PID=5678\t" + cable.node() +
-                                            "\tcannot be opened: Permission denied",
-                                        "  rule: " + std::string(kUdevRule),
-                                        "  install: " + udevRuleInstallCommand().toStdString()}))
+              (std::vector<std::string>{
+                  "USB to Serial\tVID=1234 PID=5678\t" + cable.node() + "\t" + GetParam().status,
+                  "  rule: " + std::string(kUdevRule),
+                  "  install: " + udevRuleInstallCommand().toStdString()}))
         << r.out << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CableWithoutAccess,
+    ::testing::Values(AccessCase{"NoAccess", 0, "cannot be opened: Permission denied"},
+                      AccessCase{"ReadOnly", 0444, "opens for queries only: Permission denied"}),
+    [](const ::testing::TestParamInfo<AccessCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 TEST_F(EmulatedUsbCommandLine, ConnectingWritesTheSpeedReportTheCableExpects) {
     EmulatedHidDevice& cable = plugIn();
