@@ -99,12 +99,14 @@ EmulatedHidDevice::EmulatedHidDevice(Testbed& testbed, int number, UsbHidIdentit
     : m_testbed(testbed),
       m_identity(std::move(identity)),
       m_number(number),
-      m_usbPath("/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(number)),
-      m_hidrawPath(m_usbPath + "/1-" + std::to_string(number) +
-                   ":1.0/0003:" + hex8(m_identity.vendorId).substr(4) + ":" +
-                   hex8(m_identity.productId).substr(4) + "." +
-                   hex8(static_cast<std::uint16_t>(number)).substr(4) + "/hidraw/hidraw" +
-                   std::to_string(number)),
+      m_usbPath(m_identity.onUsb
+                    ? "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(number)
+                    : std::string()),
+      m_hidPath((m_identity.onUsb ? m_usbPath + "/1-" + std::to_string(number) + ":1.0/0003:"
+                                  : std::string("/devices/virtual/misc/uhid/0005:")) +
+                hex8(m_identity.vendorId).substr(4) + ":" + hex8(m_identity.productId).substr(4) +
+                "." + hex8(static_cast<std::uint16_t>(number)).substr(4)),
+      m_hidrawPath(m_hidPath + "/hidraw/hidraw" + std::to_string(number)),
       m_node("/dev/hidraw" + std::to_string(number)) {}
 
 EmulatedHidDevice::~EmulatedHidDevice() {
@@ -119,24 +121,24 @@ void EmulatedHidDevice::plugIn() {
     const std::string n = std::to_string(m_number);
     const std::string vid = hex4(m_identity.vendorId);
     const std::string pid = hex4(m_identity.productId);
-    const std::string hidPath = m_hidrawPath.substr(0, m_hidrawPath.find("/hidraw/"));
-    const std::string interfacePath = hidPath.substr(0, hidPath.rfind('/'));
-    const std::string joinedName = m_identity.manufacturer + " " + m_identity.product;
+    const std::string interfacePath = m_hidPath.substr(0, m_hidPath.rfind('/'));
     std::ostringstream d;
-    d << "P: " << m_usbPath << "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n"
-      << "E: ID_VENDOR_ID=" << vid << "\nE: ID_MODEL_ID=" << pid << "\nA: idVendor=" << vid
-      << "\nA: idProduct=" << pid
-      << "\nA: bcdDevice=0100\nA: manufacturer=" << m_identity.manufacturer
-      << "\nA: product=" << m_identity.product << "\nA: busnum=1\nA: devnum=" << n << "\n";
-    if (!m_identity.serial.empty()) d << "A: serial=" << m_identity.serial << "\n";
-    d << "\n";
-    d << "P: " << interfacePath << "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n"
-      << "E: DRIVER=usbhid\nA: bInterfaceClass=03\nA: bInterfaceNumber=00\n\n";
-    d << "P: " << hidPath
-      << "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=0003:" << hex8(m_identity.vendorId)
-      << ":" << hex8(m_identity.productId) << "\nE: HID_NAME=" << joinedName
-      << "\nE: HID_PHYS=usb-0000:00:14.0-" << n << "/input0\nE: HID_UNIQ=" << m_identity.serial
-      << "\n\n";
+    if (m_identity.onUsb) {
+        d << "P: " << m_usbPath << "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n"
+          << "E: ID_VENDOR_ID=" << vid << "\nE: ID_MODEL_ID=" << pid << "\nA: idVendor=" << vid
+          << "\nA: idProduct=" << pid << "\nA: bcdDevice=0100\n";
+        if (!m_identity.manufacturer.empty())
+            d << "A: manufacturer=" << m_identity.manufacturer << "\n";
+        if (!m_identity.product.empty()) d << "A: product=" << m_identity.product << "\n";
+        if (!m_identity.serial.empty()) d << "A: serial=" << m_identity.serial << "\n";
+        d << "A: busnum=1\nA: devnum=" << n << "\n\n";
+        d << "P: " << interfacePath << "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n"
+          << "E: DRIVER=usbhid\nA: bInterfaceClass=03\nA: bInterfaceNumber=00\n\n";
+    }
+    d << "P: " << m_hidPath << "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID="
+      << (m_identity.onUsb ? "0003:" : "0005:") << hex8(m_identity.vendorId) << ":"
+      << hex8(m_identity.productId) << "\nE: HID_NAME=" << kernelName()
+      << "\nE: HID_UNIQ=" << m_identity.serial << "\n\n";
     d << "P: " << m_hidrawPath << "\nN: hidraw" << n
       << "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=" << m_node << "\nE: MAJOR=" << kHidrawMajor
       << "\nE: MINOR=" << n << "\nA: dev=" << kHidrawMajor << ":" << n << "\n";
@@ -181,11 +183,15 @@ void EmulatedHidDevice::unplug() {
         m_master = -1;  // the testbed closes it with the node
         changed();
     }
-    const std::string hidPath = m_hidrawPath.substr(0, m_hidrawPath.find("/hidraw/"));
-    const std::string interfacePath = hidPath.substr(0, hidPath.rfind('/'));
-    for (const std::string& path : {m_hidrawPath, hidPath, interfacePath, m_usbPath})
+    // The kernel announces the removal from the node up to the USB device.
+    std::vector<std::string> gone = {m_hidrawPath, m_hidPath};
+    if (m_identity.onUsb) {
+        gone.push_back(m_hidPath.substr(0, m_hidPath.rfind('/')));
+        gone.push_back(m_usbPath);
+    }
+    for (const std::string& path : gone)
         m_testbed.uevent("/sys" + path, "remove");
-    m_testbed.remove("/sys" + m_usbPath);
+    m_testbed.remove("/sys" + gone.back());
 }
 
 void EmulatedHidDevice::chmodNode(unsigned mode) {
@@ -282,7 +288,7 @@ void EmulatedHidDevice::serveIoctl(UMockdevIoctlClient* client) {
             result = -EFAULT;
         } else {
             hidraw_devinfo info{};
-            info.bustype = BUS_USB;
+            info.bustype = m_identity.onUsb ? BUS_USB : BUS_BLUETOOTH;
             info.vendor = static_cast<__s16>(m_identity.vendorId);
             info.product = static_cast<__s16>(m_identity.productId);
             std::memcpy(out->data, &info, sizeof info);
@@ -308,7 +314,7 @@ void EmulatedHidDevice::serveIoctl(UMockdevIoctlClient* client) {
             result = 0;
         }
     } else if (withoutSize(request) == withoutSize(HIDIOCGRAWNAME(0))) {
-        result = copyName(arg, m_identity.manufacturer + " " + m_identity.product, request);
+        result = copyName(arg, kernelName(), request);
     } else if (withoutSize(request) == withoutSize(HIDIOCGRAWUNIQ(0))) {
         result = copyName(arg, m_identity.serial, request);
     } else if (withoutSize(request) == withoutSize(HIDIOCGRAWPHYS(0))) {
@@ -389,4 +395,11 @@ void EmulatedHidDevice::signalReadable() {
 void EmulatedHidDevice::changed() {
     ++m_generation;
     m_changed.notify_all();
+}
+
+std::string EmulatedHidDevice::kernelName() const {
+    // As usbhid names a device: manufacturer and product joined, else what there is.
+    if (m_identity.manufacturer.empty()) return m_identity.product;
+    if (m_identity.product.empty()) return m_identity.manufacturer;
+    return m_identity.manufacturer + " " + m_identity.product;
 }

@@ -14,20 +14,22 @@
 using UMockdevIoctlBase = struct _UMockdevIoctlBase;
 using UMockdevIoctlClient = struct _UMockdevIoctlClient;
 
-/// What a USB HID device tells about itself.
+/// What a HID device tells about itself.
 struct UsbHidIdentity {
     std::uint16_t vendorId = 0x1234;
     std::uint16_t productId = 0x5678;
     std::string manufacturer = "Tec Instruments";
     std::string product = "USB to Serial";
     std::string serial;  ///< empty: the device has no serial number string (the cable has none)
+    /// false: a Bluetooth device (through uhid, as BlueZ adds one), with no USB parent.
+    bool onUsb = true;
 };
 
 /// A USB HID device in the testbed, emulated the way the kernel presents one: a USB device
 /// (idVendor, idProduct, manufacturer, product, serial when it has one, bcdDevice), its
 /// interface, the HID device (HID_ID, HID_NAME, HID_UNIQ) and the hidraw node with its device
 /// number in sysfs. The node answers what hidraw answers:
-///   HIDIOCGRAWINFO (bus USB and the IDs), HIDIOCGRDESCSIZE and HIDIOCGRDESC (the report
+///   HIDIOCGRAWINFO (the bus and the IDs), HIDIOCGRDESCSIZE and HIDIOCGRDESC (the report
 ///   descriptor: 8 input, 8 output and 9 feature bytes, no report IDs), HIDIOCGRAWNAME
 ///   (manufacturer and product joined by a blank, as the kernel names a USB HID device),
 ///   HIDIOCGRAWPHYS, HIDIOCGRAWUNIQ (the serial), HIDIOCSFEATURE (recorded, its length
@@ -106,6 +108,8 @@ private:
     void serveRead(UMockdevIoctlClient* client);
     /// Lock held: queues the next packets' reports and makes the node readable.
     void queuePackets(int packets);
+    /// The name the kernel gives the HID device (HID_NAME, HIDIOCGRAWNAME).
+    std::string kernelName() const;
     /// Lock held: wakes the waiters.
     void changed();
     /// Lock held: keeps one byte in the node's terminal while reports wait, so poll() wakes.
@@ -114,7 +118,8 @@ private:
     Testbed& m_testbed;
     const UsbHidIdentity m_identity;
     const int m_number;
-    const std::string m_usbPath;
+    const std::string m_usbPath;  // empty for a device not on USB
+    const std::string m_hidPath;
     const std::string m_hidrawPath;
     const std::string m_node;
     UMockdevIoctlBase* m_handler = nullptr;
