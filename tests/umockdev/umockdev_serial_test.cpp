@@ -139,25 +139,37 @@ INSTANTIATE_TEST_SUITE_P(ComPorts, ComPortsOfEmulatedSerialDevices,
                              return "COM" + std::to_string(tested.param.port);
                          });
 
-TEST_F(EmulatedSerialPorts, TheMeterReadThroughAnEmulatedSerialDeviceGivesItsRows) {
+void coreApp() {
     static int argc = 1;
     static char name[] = "umockdev_serial_tests";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+}
+
+/// Starts `vxm90-cli log --port device` and waits until it reads.
+void startLogging(QProcess& logger, const std::string& device, const std::string& file,
+                  std::string& said, QStringList more = {}) {
+    coreApp();
+    logger.setReadChannel(QProcess::StandardError);
+    logger.start(QString::fromStdString(kCliPath),
+                 QStringList{"log", "--port", QString::fromStdString(device), "--out",
+                             QString::fromStdString(file)} +
+                     more);
+    ASSERT_TRUE(logger.waitForStarted(10000));
+    while (said.find("Ctrl+C") == std::string::npos) {
+        ASSERT_TRUE(logger.waitForReadyRead(10000)) << said;
+        said += logger.readAllStandardError().toStdString();
+    }
+}
+
+TEST_F(EmulatedSerialPorts, TheMeterReadThroughAnEmulatedSerialDeviceGivesItsRows) {
     const int meterSide = testbed().masterFd("/dev/ttyUSB0");
     ASSERT_GE(meterSide, 0);
     TempFolder folder;
     const std::string file = folder.file("serial.xml");
     QProcess logger;
-    logger.setReadChannel(QProcess::StandardError);
-    logger.start(QString::fromStdString(kCliPath), {"log", "--port", "/dev/ttyUSB0", "--count", "6",
-                                                    "--out", QString::fromStdString(file)});
-    ASSERT_TRUE(logger.waitForStarted(10000));
     std::string said;
-    while (said.find("Ctrl+C") == std::string::npos) {
-        ASSERT_TRUE(logger.waitForReadyRead(10000)) << said;
-        said += logger.readAllStandardError().toStdString();
-    }
+    startLogging(logger, "/dev/ttyUSB0", file, said, {"--count", "6"});
     // The meter sends once the port is open and set up.
     MeterSimulator meter(21);
     for (int i = 0; i < 7; ++i) {
