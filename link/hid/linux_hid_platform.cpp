@@ -168,9 +168,9 @@ private:
     static constexpr int kNameBytes = 256;
 
     /// The hidraw node's udev device: by the open descriptor's device number, else by the
-    /// node's name. The number alone is not enough: a node reached through a link or a
-    /// container's bind mount, or one udev has not yet seen under that number, carries a
-    /// number sysfs does not list, and the device's strings would then be lost.
+    /// node's name. The number alone is not enough: where /dev and /sys disagree (a node made
+    /// by hand, a container's own /dev, an emulated device) it leads nowhere or to another
+    /// device, and the USB device's strings would be lost.
     udev_device* node() {
         if (m_node || !m_udev) return m_node.get();
         struct stat st {};
