@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulated_cable.h"
+#include "emulated_hid_device.h"
 #include "sim/sim_scenario.h"
 #include "testbed.h"
 

@@ -1,4 +1,4 @@
-#include "emulated_cable.h"
+#include "emulated_hid_device.h"
 
 #include <linux/hidraw.h>
 #include <linux/input.h>
