@@ -34,9 +34,12 @@ struct UsbHidIdentity {
 ///   (manufacturer and product joined by a blank, as the kernel names a USB HID device),
 ///   HIDIOCGRAWPHYS, HIDIOCGRAWUNIQ (the serial), HIDIOCSFEATURE (recorded, its length
 ///   returned); other requests fail with ENOTTY. read() gives one queued input report per
-///   call, without a report ID (the device does not number its reports); poll() on the node
-///   is readable exactly while reports wait. Unplugged, reads fail with EIO and requests
-///   with ENODEV, as on a device gone from the bus.
+///   call, without a report ID (the device does not number its reports), and EAGAIN when
+///   none waits (the program opens nodes non-blocking). poll() on the node is readable
+///   exactly while reports wait: umockdev does not pass poll() to the handler, so the node
+///   is a pseudo-terminal that holds one byte while reports wait, and each read takes it.
+///   Unplugged, reads fail with EIO and requests with ENODEV, as on a device gone from the
+///   bus. All readers share one queue, where the kernel gives each open file its own.
 ///
 /// As the meter's cable it sends meter packets, from the simulated meter, once a speed
 /// feature report of 2400 baud arrived.
@@ -54,7 +57,8 @@ public:
     /// Adds the device to the testbed (one "add" uevent per sysfs device) and serves its node.
     void plugIn();
     /// As the kernel on an unplug: the node hangs up (a waiting reader sees its read fail),
-    /// then a "remove" uevent for the node, then the device leaves sysfs and /dev.
+    /// then "remove" uevents from the node up to the USB device, then the device leaves
+    /// sysfs and /dev.
     void unplug();
 
     /// The node's permissions; a mode without read and write access makes open() fail with
