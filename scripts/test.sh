@@ -3,7 +3,8 @@
 # runs every test headless; then builds the suites that run HID reader threads once more under
 # ThreadSanitizer (the HID layer with its hand-over, the USB connection and link, the window and the
 # command line over the cable) and runs them, where any report fails the run. Warnings are
-# errors here.
+# errors here. The suites over emulated kernel devices (CTest label "umockdev") run in the
+# sanitizer build, under umockdev's preload library; `ctest -L umockdev` runs them alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

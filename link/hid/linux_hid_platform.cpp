@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
+#include <linux/input.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -113,7 +115,8 @@ private:
 
 class HidrawHandle final : public HidHandle {
 public:
-    HidrawHandle(int fd, UdevContext udev) : m_fd(fd), m_udev(std::move(udev)) {}
+    HidrawHandle(int fd, std::string path, UdevContext udev)
+        : m_fd(fd), m_path(std::move(path)), m_udev(std::move(udev)) {}
 
     std::optional<HidAttributes> attributes() override {
         hidraw_devinfo info{};
@@ -150,15 +153,33 @@ public:
 private:
     static constexpr int kNameBytes = 256;
 
-    /// The hidraw node's udev device, found from the open descriptor.
+    /// The hidraw node's udev device: by the open descriptor's device number, else by the
+    /// node's name. The number alone is not enough: where /dev and /sys disagree (a node made
+    /// by hand, a container's own /dev, an emulated device) it leads nowhere or to another
+    /// device, and the USB device's strings would be lost.
     udev_device* node() {
-        if (!m_node && m_udev) {
-            struct stat st {};
-            if (::fstat(m_fd.get(), &st) == 0) {
-                m_node.reset(udev_device_new_from_devnum(m_udev.get(), 'c', st.st_rdev));
-            }
+        if (m_node || !m_udev) return m_node.get();
+        struct stat st {};
+        if (::fstat(m_fd.get(), &st) == 0 && S_ISCHR(st.st_mode)) {
+            m_node.reset(udev_device_new_from_devnum(m_udev.get(), 'c', st.st_rdev));
+            if (m_node && !isHidrawNode(m_node.get(), nullptr)) m_node.reset();
+        }
+        if (!m_node) {
+            const std::size_t slash = m_path.find_last_of('/');
+            const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+            m_node.reset(
+                udev_device_new_from_subsystem_sysname(m_udev.get(), "hidraw", name.c_str()));
+            if (m_node && !isHidrawNode(m_node.get(), m_path.c_str())) m_node.reset();
         }
         return m_node.get();
+    }
+    /// A udev device of the hidraw subsystem, whose node is `path` when one is given.
+    static bool isHidrawNode(udev_device* device, const char* path) {
+        const char* subsystem = udev_device_get_subsystem(device);
+        if (subsystem == nullptr || std::string_view(subsystem) != "hidraw") return false;
+        if (path == nullptr) return true;
+        const char* node = udev_device_get_devnode(device);
+        return node != nullptr && std::string_view(node) == path;
     }
     udev_device* usbDevice() {
         udev_device* n = node();
@@ -168,13 +189,20 @@ private:
         udev_device* usb = usbDevice();
         return usb ? udev_device_get_sysattr_value(usb, name) : nullptr;
     }
-    /// A USB device's string attribute; without a USB parent, hidraw's own name or unique id.
+    /// A USB device's string attribute. Without a USB parent in udev, hidraw's own name or
+    /// unique id, but only for a device on another bus (Bluetooth, I2C): there the name is
+    /// the one the device announces. For a device on USB the name joins manufacturer and
+    /// product, so it is no product string, and the string counts as absent.
     bool systemString(const char* usbName, unsigned long request, HidStringBuffer& buffer) {
         if (usbDevice() != nullptr) {
             const char* text = usbAttribute(usbName);
             if (text == nullptr) return false;  // the device has no such string
             fillFromSystemText(text, buffer);
             return true;
+        }
+        hidraw_devinfo info{};
+        if (::ioctl(m_fd.get(), HIDIOCGRAWINFO, &info) < 0 || info.bustype == BUS_USB) {
+            return false;
         }
         std::array<char, kNameBytes> text{};
         const int n = ::ioctl(m_fd.get(), request, text.data());
@@ -184,6 +212,7 @@ private:
     }
 
     UniqueFd m_fd;
+    std::string m_path;
     UdevContext m_udev;
     UdevDevice m_node;
 };
@@ -252,7 +281,7 @@ public:
             (access == HidAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
         const int fd = ::open(path.c_str(), flags);
         if (fd < 0) return {nullptr, lastError()};
-        return {std::make_unique<HidrawHandle>(fd, m_udev), {}};
+        return {std::make_unique<HidrawHandle>(fd, path, m_udev), {}};
     }
 
     HidOpenResult<std::shared_ptr<HidReadHandle>> openForReading(const std::string& path) override {

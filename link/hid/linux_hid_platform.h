@@ -12,10 +12,13 @@
 ///   without access to the node may read too.
 /// - attributes: HIDIOCGRAWINFO for vendor and product; the version is the USB device's
 ///   bcdDevice (0 without a USB parent).
-/// - strings: the USB device's "product" and "serial" attributes, or HIDIOCGRAWNAME and
-///   HIDIOCGRAWUNIQ where there is no USB parent. String descriptor 0 is withheld: the kernel
-///   reads it itself to choose the language of the other strings and never serves index 0 as
-///   a string, so a serial number from the system is never the language table.
+/// - strings: the USB device's "product" and "serial" attributes; the node's udev device is
+///   found by the descriptor's device number, else by the node's name. A device on another
+///   bus (no USB parent) gives HIDIOCGRAWNAME and HIDIOCGRAWUNIQ instead; a device on USB
+///   never does, since its HIDIOCGRAWNAME joins manufacturer and product. String descriptor
+///   0 is withheld: the kernel reads it itself to choose the language of the other strings
+///   and never serves index 0 as a string, so a serial number from the system is never the
+///   language table.
 /// - input report length and report numbering: the report descriptor (HIDIOCGRDESCSIZE,
 ///   HIDIOCGRDESC); feature reports: HIDIOCSFEATURE.
 /// - reads: poll() on the node and on an eventfd that interrupt() writes, so a stop takes

@@ -1,6 +1,9 @@
 #include "link/serial/port_naming.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -32,10 +35,14 @@ bool naturalLess(const QString& a, const QString& b) {
 
 }  // namespace
 
-QStringList orderSerialPorts(QStringList devicePaths) {
-    std::sort(devicePaths.begin(), devicePaths.end(), [](const QString& a, const QString& b) {
-        const bool usbA = isUsbAdapter(a);
-        const bool usbB = isUsbAdapter(b);
+QStringList orderSerialPorts(QStringList devicePaths, const UsbPortLookup& onUsb) {
+    QSet<QString> usb;
+    for (const QString& path : devicePaths) {
+        if (isUsbAdapter(path) || (onUsb && onUsb(path))) usb.insert(path);
+    }
+    std::sort(devicePaths.begin(), devicePaths.end(), [&usb](const QString& a, const QString& b) {
+        const bool usbA = usb.contains(a);
+        const bool usbB = usb.contains(b);
         if (usbA != usbB) return usbA;
         return naturalLess(a, b);
     });
@@ -43,14 +50,14 @@ QStringList orderSerialPorts(QStringList devicePaths) {
     return devicePaths;
 }
 
-QString comPortDevice(int portNumber, const EnvironmentLookup& env,
-                      const QStringList& systemPorts) {
+QString comPortDevice(int portNumber, const EnvironmentLookup& env, const QStringList& systemPorts,
+                      const UsbPortLookup& onUsb) {
     if (portNumber < 1) return {};
     if (env) {
         const QString bound = env(QStringLiteral("VXM90_COM%1").arg(portNumber));
         if (!bound.isEmpty()) return bound;
     }
-    const QStringList ordered = orderSerialPorts(systemPorts);
+    const QStringList ordered = orderSerialPorts(systemPorts, onUsb);
     if (portNumber > ordered.size()) return {};
     return ordered.at(portNumber - 1);
 }
@@ -75,9 +82,18 @@ ComPortDeviceResolver systemComPortResolver(const EnvironmentLookup& env) {
             const auto it = bindings.find(name);
             return it == bindings.end() ? QString() : it->second;
         };
-        return comPortDevice(comPortNumberValue(port), bound, ports);
+        return comPortDevice(comPortNumberValue(port), bound, ports, &serialDeviceOnUsb);
     };
 #endif
+}
+
+bool serialDeviceOnUsb(const QString& devicePath) {
+    // The class entry links to the device's place in the tree; a USB adapter's lies below a
+    // USB bus ("/devices/pci0000:00/0000:00:14.0/usb1/1-7/..."), a built-in port's does not.
+    const QString name = devicePath.section(QLatin1Char('/'), -1);
+    if (name.isEmpty()) return false;
+    const QString target = QFileInfo(QStringLiteral("/sys/class/tty/") + name).symLinkTarget();
+    return target.contains(QRegularExpression(QStringLiteral("/usb\\d+/")));
 }
 
 QString comPortToolTip(int portNumber, const QString& device) {

@@ -18,17 +18,26 @@ using EnvironmentLookup = std::function<QString(const QString& name)>;
 /// Names the device behind a port number (empty: no device bound).
 using ComPortDeviceResolver = std::function<QString(TComPortNumber port)>;
 
+/// Whether the system has a serial device (a path such as "/dev/ttyXRUSB0") on USB.
+using UsbPortLookup = std::function<bool(const QString& devicePath)>;
+
 /// The system's serial ports (device paths such as "/dev/ttyS0") in the order COM n takes
-/// them: USB serial adapters (ttyUSB*, ttyACM*) first, then the rest; each group by name, a
+/// them: USB serial adapters first (ttyUSB*, ttyACM*, and any device onUsb says is on USB,
+/// as adapters whose driver names them otherwise), then the rest; each group by name, a
 /// trailing number compared as a number (ttyS2 before ttyS10).
-QStringList orderSerialPorts(QStringList devicePaths);
+QStringList orderSerialPorts(QStringList devicePaths, const UsbPortLookup& onUsb = {});
 
 /// The device bound to COM portNumber (1 to 4): the variable VXM90_COM<portNumber> from env,
-/// else entry portNumber of orderSerialPorts(systemPorts); empty when neither exists.
-QString comPortDevice(int portNumber, const EnvironmentLookup& env, const QStringList& systemPorts);
+/// else entry portNumber of orderSerialPorts(systemPorts, onUsb); empty when neither exists.
+QString comPortDevice(int portNumber, const EnvironmentLookup& env, const QStringList& systemPorts,
+                      const UsbPortLookup& onUsb = {});
+
+/// Linux: whether the tty device lies below a USB bus in sysfs (/sys/class/tty/<name>).
+bool serialDeviceOnUsb(const QString& devicePath);
 
 /// The program's resolver: reads the four VXM90_COMn variables from env once, at this call,
-/// and resolves each port from them and the serial ports the system lists at that moment.
+/// and resolves each port from them and the serial ports the system lists at that moment
+/// (serialDeviceOnUsb tells the USB adapters).
 ComPortDeviceResolver systemComPortResolver(const EnvironmentLookup& env);
 
 /// The tooltip of a port panel: "COM 1: /dev/ttyUSB0" or "COM 1: no serial port present".

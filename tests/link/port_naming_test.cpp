@@ -16,6 +16,14 @@ TEST(PortNaming, AdaptersFirstThenTheRestCountingNumbersAsNumbers) {
     EXPECT_EQ(orderSerialPorts(listed), expected);
 }
 
+TEST(PortNaming, AnAdapterTheSystemPutsOnUsbCountsAsOneWhateverItsName) {
+    const QStringList listed = {"/dev/ttyS0", "/dev/ttyXRUSB0", "/dev/ttyUSB0", "/dev/ttyS1"};
+    const UsbPortLookup onUsb = [](const QString& path) { return path == "/dev/ttyXRUSB0"; };
+    const QStringList expected = {"/dev/ttyUSB0", "/dev/ttyXRUSB0", "/dev/ttyS0", "/dev/ttyS1"};
+    EXPECT_EQ(orderSerialPorts(listed, onUsb), expected);
+    EXPECT_EQ(comPortDevice(2, {}, listed, onUsb), "/dev/ttyXRUSB0");
+}
+
 struct BindingCase {
     const char* name;
     int port;
