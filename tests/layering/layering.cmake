@@ -8,6 +8,7 @@ set(kLayers
     "session:decode log"
     "journal:decode log"
     "sim:decode"
+    "publish:decode log files"
     "ui:decode log files"
     "link/serial:decode ui"
     "link/hid:decode sim ui"
@@ -18,5 +19,5 @@ set(kLayers
     "app/limits:decode log ui"
     "app/shell:decode log files session journal ui link report app/lcd app/chart app/grid app/limits"
     "app:decode log files session journal ui link report app/shell"
-    "cli:decode log files session journal sim link ui report"
+    "cli:decode log files session journal sim link ui report publish"
 )
