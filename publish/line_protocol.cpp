@@ -54,11 +54,10 @@ void appendLineProtocol(const PublishedReading& reading, std::string_view device
     }
     out.push_back(separator);
     out += reading.overload ? "overload=true" : "overload=false";
-    if (reading.utcMs) {
+    if (reading.utcNs) {
         out.push_back(' ');
         char digits[24];
-        const std::int64_t ns = *reading.utcMs * 1'000'000;
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, ns).ptr);
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, *reading.utcNs).ptr);
     }
     out.push_back('\n');
 }

@@ -1,11 +1,14 @@
 #include "publish/published_reading.h"
 
+#include <algorithm>
+
 #include "files/code_page.h"
 #include "files/si_value.h"
 #include "log/clock.h"
 
 void PublishedRows::extend(const LogTable& table) {
     if (m_used && m_generation != table.generation()) {
+        m_lastRow.reset();
         m_texts.clear();
         m_values.clear();
         m_withoutValue = {};
@@ -54,6 +57,17 @@ PublishedReading PublishedRows::reading(const LogTable& table, std::size_t row) 
     extend(table);
     PublishedReading reading;
     reading.utcMs = table.dateTimeUtcMs(row);
+    if (reading.utcMs) {
+        const bool follows = m_lastRow && *m_lastRow + 1 == row && m_lastMs == *reading.utcMs;
+        m_sameMs = follows ? m_sameMs + 1 : 0;
+        // Past 999,999 rows in one millisecond the times would spill into the next; rows that
+        // fast do not come from a meter.
+        reading.utcNs = *reading.utcMs * 1'000'000 + std::min<std::int64_t>(m_sameMs, 999'999);
+        m_lastRow = row;
+        m_lastMs = *reading.utcMs;
+    } else {
+        m_lastRow.reset();
+    }
     if (const auto time = text(table.textId(row, LogField::Time))) reading.timeText = *time;
     reading.no = table.No(row);
     reading.function = text(table.textId(row, LogField::DcAc));

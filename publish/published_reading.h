@@ -14,6 +14,11 @@ struct PublishedReading {
     /// When the reading was logged (ms since 1970-01-01 UTC); none for a row loaded from a
     /// data file, which keeps only its time of day (timeText).
     std::optional<std::int64_t> utcMs;
+    /// The same moment in nanoseconds, for InfluxDB, where a point replaces an earlier one with
+    /// the same tags and time: a row logged within the millisecond of the row before it gets
+    /// that row's time plus 1 ns, so that readings that came fast (a file published at once,
+    /// a source read in bursts) are all kept. Rows met in order get the same times every time.
+    std::optional<std::int64_t> utcNs;
     std::string_view timeText;
     std::optional<std::int32_t> no;
     std::optional<std::string_view> function;
@@ -58,6 +63,9 @@ private:
     Value m_withoutValue;
     std::uint64_t m_generation = 0;
     bool m_used = false;
+    std::optional<std::size_t> m_lastRow;
+    std::int64_t m_lastMs = 0;
+    std::int64_t m_sameMs = 0;  // rows before the last one within its millisecond
 };
 
 /// "2026-12-10T15:24:36.250Z": the moment in UTC, ISO 8601 with milliseconds.

@@ -175,10 +175,31 @@ TEST(LineProtocolFile, WritesOnePointPerRowWithoutHeader) {
               "vxm90,device=stdin,function=DC,unit=V value=1,judge=\"pass\",overload=false "
               "1796916276250000000\n"
               "vxm90,device=stdin,function=DC,unit=V judge=\"Fail\",overload=true "
-              "1796916276250000000\n");
+              "1796916276250000001\n");
     EXPECT_TRUE(hasLineProtocolExtension("x.lp"));
     EXPECT_FALSE(hasLineProtocolExtension("x.LP"));
     EXPECT_FALSE(hasLineProtocolExtension("x.lp.txt"));
+}
+
+TEST(LineProtocolFile, RowsWithinOneMillisecondGetTimesOneNanosecondApart) {
+    LogTable table;
+    table.append(reading(1, "DC", "1.000", "V", "pass"));
+    table.append(reading(2, "DC", "1.001", "V", "pass"));
+    table.append(reading(3, "DC", "1.002", "V", "pass"));
+    table.append(reading(4, "DC", "1.003", "V", "pass", kMoment + 1));
+    table.append(reading(5, "DC", "1.004", "V", "pass", kMoment + 1));
+    PublishedRows rows;
+    std::vector<std::int64_t> times;
+    for (std::size_t row = 0; row < table.rowCount(); ++row)
+        times.push_back(rows.reading(table, row).utcNs.value_or(-1));
+    const std::int64_t ns = kMoment * 1'000'000;
+    EXPECT_EQ(times, (std::vector<std::int64_t>{ns, ns + 1, ns + 2, ns + 1'000'000,
+                                                ns + 1'000'001}));
+    // Read again out of order and in order: the same times, so a backfill overwrites nothing
+    // it should keep and duplicates nothing it sent before.
+    EXPECT_EQ(rows.reading(table, 0).utcNs, ns);
+    EXPECT_EQ(rows.reading(table, 1).utcNs, ns + 1);
+    EXPECT_EQ(rows.reading(table, 2).utcNs, ns + 2);
 }
 
 TEST(UtcTime, CalendarEdges) {
