@@ -16,7 +16,8 @@
 ///   those characters, becomes "/";
 /// - fields value (the SI value as a float; left out when there is none), judge (a string: a
 ///   double quote and a backslash escaped) and overload (a boolean);
-/// - the time in nanoseconds since 1970 UTC (PublishedReading::utcNs); a row without date-time (loaded from a data file)
+/// - the time in nanoseconds since 1970 UTC (PublishedReading::utcNs); a row without date-time
+/// (loaded from a data file)
 ///   has no timestamp, so the server takes its time of arrival.
 /// A point is one line: control characters (CR, LF, TAB and the others) become blanks.
 void appendLineProtocol(const PublishedReading& reading, std::string_view device, std::string& out);

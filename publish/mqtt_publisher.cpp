@@ -107,6 +107,7 @@ void MqttPublisher::onConnect(struct mosquitto*, void* self, int rc) {
         return;
     }
     publisher->publishStatus(kOnline);
+    publisher->m_everConnected.store(true);
     publisher->m_connected.store(true);
     if (publisher->m_outageReported.exchange(false) && publisher->m_report) {
         publisher->m_report("MQTT: connected to " + publisher->where() +
@@ -123,8 +124,11 @@ void MqttPublisher::onDisconnect(struct mosquitto*, void* self, int rc) {
         publisher->m_downSince = std::chrono::steady_clock::now();
     }
     if (rc != 0) {
-        publisher->reportOutage("MQTT: lost the broker at " + publisher->where() + ": " +
-                                errorText(rc) + " (readings are kept and sent on reconnect)");
+        publisher->reportOutage(std::string(publisher->m_everConnected.load()
+                                                ? "MQTT: lost the broker at "
+                                                : "MQTT: cannot reach the broker at ") +
+                                publisher->where() + ": " + errorText(rc) +
+                                " (readings are kept and sent once it answers)");
     }
     publisher->m_queue.wake();
 }

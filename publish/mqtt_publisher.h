@@ -83,6 +83,7 @@ private:
     struct mosquitto* m_mosq = nullptr;
 
     std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_everConnected{false};
     std::atomic<bool> m_outageReported{false};
     // Every message handed to libmosquitto (readings and statuses) and every acknowledgement;
     // their difference is what the library still holds.

@@ -193,8 +193,8 @@ TEST(LineProtocolFile, RowsWithinOneMillisecondGetTimesOneNanosecondApart) {
     for (std::size_t row = 0; row < table.rowCount(); ++row)
         times.push_back(rows.reading(table, row).utcNs.value_or(-1));
     const std::int64_t ns = kMoment * 1'000'000;
-    EXPECT_EQ(times, (std::vector<std::int64_t>{ns, ns + 1, ns + 2, ns + 1'000'000,
-                                                ns + 1'000'001}));
+    EXPECT_EQ(times,
+              (std::vector<std::int64_t>{ns, ns + 1, ns + 2, ns + 1'000'000, ns + 1'000'001}));
     // Read again out of order and in order: the same times, so a backfill overwrites nothing
     // it should keep and duplicates nothing it sent before.
     EXPECT_EQ(rows.reading(table, 0).utcNs, ns);
