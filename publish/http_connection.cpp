@@ -168,6 +168,43 @@ bool HttpConnection::receiveMore(std::stop_token stop,
     }
 }
 
+bool HttpConnection::readChunked(std::string& body, std::stop_token stop,
+                                 std::chrono::steady_clock::time_point deadline,
+                                 std::string& error) {
+    for (;;) {
+        std::size_t lineEnd;
+        while ((lineEnd = m_received.find("\r\n")) == std::string::npos) {
+            if (!receiveMore(stop, deadline, error)) return false;
+        }
+        std::size_t size = 0;
+        if (std::from_chars(m_received.data(), m_received.data() + lineEnd, size, 16).ec !=
+            std::errc()) {
+            error = "a broken chunk";
+            return false;
+        }
+        m_received.erase(0, lineEnd + 2);
+        if (size == 0) {
+            // Trailers, if any, end with an empty line.
+            for (;;) {
+                if (m_received.starts_with("\r\n")) {
+                    m_received.erase(0, 2);
+                    return true;
+                }
+                if (const std::size_t end = m_received.find("\r\n\r\n"); end != std::string::npos) {
+                    m_received.erase(0, end + 4);
+                    return true;
+                }
+                if (!receiveMore(stop, deadline, error)) return false;
+            }
+        }
+        while (m_received.size() < size + 2) {
+            if (!receiveMore(stop, deadline, error)) return false;
+        }
+        body.append(m_received, 0, size);
+        m_received.erase(0, size + 2);
+    }
+}
+
 std::optional<HttpResponse> HttpConnection::post(std::string_view target,
                                                  const std::vector<std::string>& headers,
                                                  std::string_view body, std::stop_token stop,
@@ -208,22 +245,28 @@ std::optional<HttpResponse> HttpConnection::post(std::string_view target,
             return std::nullopt;
         }
         const std::string lower = lowerCase(head);
+        if (lower.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
+            if (!readChunked(response.body, stop, deadline, error)) {
+                disconnect();
+                return std::nullopt;
+            }
+            if (lower.find("\r\nconnection: close") != std::string::npos) disconnect();
+            return response;
+        }
         std::size_t length = 0;
-        bool untilClose = false;
         if (const std::size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos) {
             std::size_t digits = at + 17;
             while (digits < lower.size() && lower[digits] == ' ')
                 ++digits;
             std::from_chars(lower.data() + digits, lower.data() + lower.size(), length);
-        } else if (lower.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
-            // Not expected of a write API; the body is not needed, the connection is dropped.
-            untilClose = true;
         } else if (response.status != 204 && response.status != 304 && response.status >= 200) {
-            untilClose = true;
-        }
-        if (untilClose) {
+            // No length: the body runs to the end of the connection.
+            while (receiveMore(stop, deadline, error)) {
+            }
             response.body = m_received;
+            const bool complete = error == "the server closed the connection";
             disconnect();
+            if (!complete) return std::nullopt;
             return response;
         }
         while (m_received.size() < length) {

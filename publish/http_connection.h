@@ -42,6 +42,8 @@ private:
                  std::chrono::steady_clock::time_point deadline, std::string& error);
     bool receiveMore(std::stop_token stop, std::chrono::steady_clock::time_point deadline,
                      std::string& error);
+    bool readChunked(std::string& body, std::stop_token stop,
+                     std::chrono::steady_clock::time_point deadline, std::string& error);
     void disconnect();
 
     const std::string m_host;
