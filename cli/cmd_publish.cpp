@@ -17,8 +17,8 @@ publishes them live: a backfill after an outage. Waits until the servers took ev
 reading (up to --publish-wait, default 600 seconds).
 
 A journal keeps each reading's date-time. A data file keeps only the time of day: its
-readings go to InfluxDB without timestamps (the server stamps them on arrival) and their
-JSON "time" is the time of day.
+readings can go to MQTT (their JSON "time" is the time of day), but not to InfluxDB, which
+needs dates; publish refuses it then.
 
 The device id is --device, else FILE's name without folder and extension.
 )";
@@ -59,9 +59,16 @@ int runPublish(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     LogTable table;
     if (!loadInput(in, table, "publish", err)) return kExitFailure;
-    if (table.rowCount() > 0 && !table.dateTimeUtcMs(0)) {
-        err << "vxm90-cli publish: " << in
-            << " keeps no dates: InfluxDB stamps its points on arrival\n";
+    // InfluxDB would stamp dateless points with their time of arrival, the same for a whole
+    // batch, and keep only one point of each batch and tag set: refuse rather than lose them.
+    std::size_t dateless = 0;
+    for (std::size_t row = 0; row < table.rowCount(); ++row)
+        dateless += table.dateTimeUtcMs(row) ? 0 : 1;
+    if (settings->influx && dateless > 0) {
+        err << "vxm90-cli publish: " << in << " keeps no dates for " << dateless
+            << " readings (a data file keeps the time of day only); InfluxDB needs them: "
+               "publish the journal the window kept, or send this file with --mqtt alone\n";
+        return kExitFailure;
     }
     LogPublishers publishers(*settings, "publish");
     publishers.publishRows(table, 0, table.rowCount());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "influx_test_support.h"
+#include "journal_of.h"
 #include "publish/influx_writer.h"
 #include "server_process.h"
 #include "tests/cli/cli_process.h"
@@ -101,6 +102,31 @@ TEST_F(InfluxPublishing, AServerDownMidRunLosesNothing) {
     const std::string log = captureLog();
     EXPECT_EQ(count(log, "cannot take points"), 1u) << log;
     EXPECT_EQ(count(log, "takes points again"), 1u) << log;
+}
+
+TEST_F(InfluxPublishing, PublishBackfillsAJournal) {
+    writeFile(m_folder.file("run.journal"), journalOf(500));
+    const auto result = runShell("XDG_STATE_HOME=" + m_folder.path() + "/state " + kCliPath +
+                                 " publish " + m_folder.file("run.journal") + " --influx " +
+                                 m_server.url("lab") + " --device bench-2");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Published 500 readings of " + m_folder.file("run.journal") + " as device bench-2\n");
+    EXPECT_EQ(m_server.count(kCountAll, "lab"), 500);
+    EXPECT_EQ(m_server.count("SELECT count(judge) FROM vxm90 WHERE judge = 'Fail'", "lab"), 72);
+}
+
+TEST_F(InfluxPublishing, PublishRefusesADatelessDataFileForInflux) {
+    writeFile(m_folder.file("x.txt"),
+              "No\tTime\tDC/AC\tValue\tUnit\tAUTO\r\n"
+              "1\t10:15:30\tDC\t1.234\tV\tpass\r\n"
+              "2\t10:15:31\tDC\t1.235\tV\tpass\r\n");
+    const auto result =
+        runShell("XDG_STATE_HOME=" + m_folder.path() + "/state " + kCliPath + " publish " +
+                 m_folder.file("x.txt") + " --influx " + m_server.url("lab"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("keeps no dates for 2 readings"), std::string::npos) << result.err;
+    EXPECT_EQ(m_server.count(kCountAll, "lab"), 0);
 }
 
 class InfluxWriterTest : public InfluxPublishing {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "journal_of.h"
 #include "mqtt_test_support.h"
 #include "publish/mqtt_publisher.h"
 #include "server_process.h"
@@ -229,6 +230,28 @@ TEST_F(MqttPublishing, ABrokerThatNeverAnswersNeverHoldsUpTheCapture) {
               std::string::npos)
         << captureLog();
     ::close(silent);
+}
+
+TEST_F(MqttPublishing, PublishBackfillsAJournalInOrder) {
+    TestSubscriber subscriber(m_broker.port(), "lab/#", "backfill");
+    ASSERT_TRUE(subscriber.subscribed());
+    writeFile(m_folder.file("run.journal"), journalOf(50));
+    const auto result =
+        runShell("XDG_STATE_HOME=" + m_folder.path() + "/state " + kCliPath + " publish " +
+                 m_folder.file("run.journal") + " --mqtt " + m_broker.url("lab"));
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) { return payloadsOn(m, "lab/run/reading").size() >= 50; }, 10s));
+    const auto readings = payloadsOn(subscriber.messages(), "lab/run/reading");
+    ASSERT_EQ(readings.size(), 50u);
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        EXPECT_NE(readings[i].find(",\"no\":" + std::to_string(i + 1) + ","), std::string::npos)
+            << readings[i];
+    }
+    EXPECT_EQ(readings[0],
+              R"({"time":"2026-12-10T15:24:36.250Z","device":"run","no":1,"function":"DC",)"
+              R"("value":1,"unit":"V","display":"1.000","display_unit":"V","judge":"Fail",)"
+              R"("overload":false})");
 }
 
 TEST_F(MqttPublishing, APublisherStartedWithoutBrokerSpillsAndSendsEverythingInOrderLater) {
