@@ -33,7 +33,7 @@ public:
 /// publish() only queues (SpillQueue) and returns; it never waits for the network. A pump
 /// thread of this class hands queued payloads to libmosquitto while the broker is connected,
 /// at most kWindow unacknowledged at a time; libmosquitto's own network thread
-/// (mosquitto_loop_start) sends them, reconnects with a growing delay (1 s, 4 s, 9 s, up to
+/// (mosquitto_loop_start) sends them, reconnects with a growing delay (1 s, 4 s, then
 /// kMaxReconnectSeconds) and sends the unacknowledged ones again, in order, after a reconnect.
 /// A lost connection, a broker that cannot be reached and the recovery are reported once each
 /// through the options' report.

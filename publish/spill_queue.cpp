@@ -184,6 +184,11 @@ std::uint64_t SpillQueue::spilledBytes() const {
     return m_writeOffset - m_readOffset;
 }
 
+std::size_t SpillQueue::spilledMessages() const {
+    const std::lock_guard lock(m_mutex);
+    return m_fileCount;
+}
+
 std::uint64_t SpillQueue::dropped() const {
     const std::lock_guard lock(m_mutex);
     return m_dropped;

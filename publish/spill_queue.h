@@ -52,8 +52,9 @@ public:
     bool empty() const { return size() == 0; }
     /// Bytes of messages held in memory (what the bound limits).
     std::size_t memoryBytes() const;
-    /// Bytes written to the spill file and not yet read back.
+    /// Bytes written to the spill file and not yet read back, and how many messages they are.
     std::uint64_t spilledBytes() const;
+    std::size_t spilledMessages() const;
     /// Messages lost to a spill file that could not be written.
     std::uint64_t dropped() const;
     /// Why the spill file last failed, or empty.

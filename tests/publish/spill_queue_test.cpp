@@ -54,7 +54,11 @@ TEST_F(SpillQueueTest, BeyondTheBoundMessagesGoToTheFileAndComeBackInOrder) {
         queue.push(message(i));
         ASSERT_LE(queue.memoryBytes(), 4096u);
     }
-    EXPECT_GT(queue.spilledBytes(), 0u);
+    EXPECT_GT(queue.spilledMessages(), 0u);
+    std::uint64_t expectedBytes = 0;
+    for (int i = kCount - static_cast<int>(queue.spilledMessages()); i < kCount; ++i)
+        expectedBytes += message(i).size() + 1;
+    EXPECT_EQ(queue.spilledBytes(), expectedBytes) << "the newest messages, one line each";
     EXPECT_TRUE(std::filesystem::exists(spill()));
     EXPECT_EQ(queue.size(), static_cast<std::size_t>(kCount));
     // Draining and refilling at once: newer messages must queue behind the spilled ones.
