@@ -119,8 +119,20 @@ std::optional<PublishSettings> publishSettings(const ParsedArgs& args, const std
     return settings;
 }
 
+LogPublishers::IgnoreBrokenPipe::IgnoreBrokenPipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &m_previous);
+}
+
+LogPublishers::IgnoreBrokenPipe::~IgnoreBrokenPipe() {
+    sigaction(SIGPIPE, &m_previous, nullptr);
+}
+
 LogPublishers::LogPublishers(const PublishSettings& settings, const std::string& command)
     : m_settings(settings), m_command(command) {
+    if (m_settings.any()) m_ignoreBrokenPipe.emplace();
     if (m_settings.mqtt) {
         m_library = std::make_unique<MqttLibrary>();
         m_mqtt = std::make_unique<MqttPublisher>(

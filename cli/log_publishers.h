@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -84,7 +86,21 @@ public:
     bool finish(std::ostream& err);
 
 private:
+    /// A broker or server that goes away turns the next write to its socket into SIGPIPE,
+    /// which would end the capture; while the publishers live it shows as EPIPE instead.
+    class IgnoreBrokenPipe {
+    public:
+        IgnoreBrokenPipe();
+        ~IgnoreBrokenPipe();
+        IgnoreBrokenPipe(const IgnoreBrokenPipe&) = delete;
+        IgnoreBrokenPipe& operator=(const IgnoreBrokenPipe&) = delete;
+
+    private:
+        struct sigaction m_previous {};
+    };
+
     const PublishSettings m_settings;
+    std::optional<IgnoreBrokenPipe> m_ignoreBrokenPipe;
     const std::string m_command;
     std::unique_ptr<MqttLibrary> m_library;
     std::unique_ptr<MqttPublisher> m_mqtt;

@@ -310,3 +310,37 @@ TEST_F(MqttPublishing, APublisherStartedWithoutBrokerSpillsAndSendsEverythingInO
 }
 
 }  // namespace
+
+namespace {
+
+struct OptionCase {
+    const char* args;
+    const char* message;
+};
+
+TEST(PublishOptions, MisusesAreUsageErrorsThatSayWhy) {
+    const std::vector<OptionCase> cases = {
+        {"log --out x.txt --mqtt http://h", "--mqtt http://h: the scheme is mqtt:// or mqtts://"},
+        {"log --out x.txt --mqtt mqtt://h/a/#", "may not hold the wildcards"},
+        {"log --out x.txt --influx https://h/lab", "https is not spoken here"},
+        {"log --out x.txt --influx http://h/write", "/write needs ?db=DATABASE"},
+        {"log --out x.txt --mqtt-ca ca.pem", "go with --mqtt"},
+        {"log --out x.txt --mqtt mqtt://h --mqtt-ca ca.pem", "--mqtt-ca goes with an mqtts:// URL"},
+        {"log --out x.txt --mqtt mqtt://h --mqtt-password-file /nonexistent/pw",
+         "cannot read /nonexistent/pw"},
+        {"log --out x.txt --mqtt mqtt://h --publish-wait -1", "--publish-wait takes"},
+        {"publish x.txt", "--mqtt URL or --influx URL is needed"},
+        {"publish --mqtt mqtt://h", "one FILE is needed"},
+    };
+    TempFolder folder;
+    for (const OptionCase& c : cases) {
+        const auto result = runShell("cd " + shellQuote(folder.path()) +
+                                     " && XDG_STATE_HOME=" + shellQuote(folder.path()) + " " +
+                                     kCliPath + " " + c.args + " </dev/null");
+        EXPECT_EQ(result.status, 2) << c.args << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args << "\n" << result.err;
+        EXPECT_FALSE(fileExists(folder.file("x.txt"))) << c.args;
+    }
+}
+
+}  // namespace
