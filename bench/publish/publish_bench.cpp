@@ -120,8 +120,9 @@ void BM_QueueWhileTheBrokerIsDown(benchmark::State& state) {
         R"("value":1.234,"unit":"V","display":"1.234","display_unit":"V","judge":"pass",)"
         R"("overload":false})";
     for (auto _ : state) {
-        MqttPublisher publisher(library, endpoint, "stdin",
-                                PublisherOptions{.spillPath = scratch.file("mqtt.spill")});
+        MqttPublisher publisher(
+            library, endpoint, "stdin",
+            PublisherOptions{.spillPath = scratch.file("mqtt.spill"), .report = {}});
         const double before = residentBytes();
         std::size_t peakQueueMemory = 0;
         for (int i = 0; i < kRows; ++i) {

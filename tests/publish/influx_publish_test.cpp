@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <mutex>
 #include <string>
@@ -178,6 +183,97 @@ TEST_F(InfluxWriterTest, AMissingDatabaseKeepsThePointsUntilItExists) {
     ASSERT_TRUE(writer.drain(20s));
     EXPECT_EQ(m_server.count(kCountAll, "later"), 1);
     EXPECT_EQ(writer.rejected(), 0u);
+}
+
+// A one-request HTTP server of the test's own: it records what the writer sends and answers 204,
+// for what no local server here speaks (the 2.x API) or shows (the headers).
+class RecordingServer {
+public:
+    RecordingServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::jthread([this] { serve(); });
+    }
+    ~RecordingServer() {
+        if (m_thread.joinable()) m_thread.join();
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    /// The request, once served (after the writer's drain()).
+    std::string request() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_request;
+    }
+
+private:
+    void serve() {
+        const int client = ::accept(m_fd, nullptr, nullptr);
+        if (client < 0) return;
+        char buffer[4096];
+        for (;;) {
+            const std::size_t headerEnd = m_request.find("\r\n\r\n");
+            if (headerEnd != std::string::npos) {
+                const std::size_t at = m_request.find("Content-Length: ");
+                const std::size_t length =
+                    at == std::string::npos ? 0 : std::stoul(m_request.substr(at + 16));
+                if (m_request.size() >= headerEnd + 4 + length) break;
+            }
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            m_request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string answer = "HTTP/1.1 204 No Content\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent = ::send(client, answer.data(), answer.size(), 0);
+        ::close(client);
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    std::string m_request;
+    std::jthread m_thread;
+};
+
+TEST(InfluxRequests, Version2GetsItsPathAndToken) {
+    RecordingServer server;
+    std::string error;
+    auto endpoint = parseInfluxUrl(
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/api/v2/write?org=o&bucket=b",
+        error);
+    ASSERT_TRUE(endpoint) << error;
+    endpoint->token = "t0k";
+    InfluxWriter writer(*endpoint,
+                        PublisherOptions{.spillPath = "/nonexistent/x.spill", .report = {}});
+    writer.write("vxm90,device=d value=1,overload=false 1");
+    ASSERT_TRUE(writer.drain(10s));
+    const std::string request = server.request();
+    EXPECT_TRUE(request.starts_with("POST /api/v2/write?org=o&bucket=b&precision=ns HTTP/1.1\r\n"))
+        << request;
+    EXPECT_NE(request.find("\r\nAuthorization: Token t0k\r\n"), std::string::npos) << request;
+    EXPECT_TRUE(request.ends_with("\r\n\r\nvxm90,device=d value=1,overload=false 1\n")) << request;
+}
+
+TEST(InfluxRequests, Version1UserAndPasswordGoAsBasicAuthentication) {
+    RecordingServer server;
+    std::string error;
+    const auto endpoint = parseInfluxUrl(
+        "http://me:se%3Acret@127.0.0.1:" + std::to_string(server.port()) + "/lab", error);
+    ASSERT_TRUE(endpoint) << error;
+    InfluxWriter writer(*endpoint,
+                        PublisherOptions{.spillPath = "/nonexistent/x.spill", .report = {}});
+    writer.write("vxm90,device=d value=1,overload=false 1");
+    ASSERT_TRUE(writer.drain(10s));
+    const std::string request = server.request();
+    EXPECT_TRUE(request.starts_with("POST /write?db=lab&precision=ns HTTP/1.1\r\n")) << request;
+    // base64("me:se:cret")
+    EXPECT_NE(request.find("\r\nAuthorization: Basic bWU6c2U6Y3JldA==\r\n"), std::string::npos)
+        << request;
 }
 
 }  // namespace
