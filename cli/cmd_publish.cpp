@@ -71,7 +71,7 @@ int runPublish(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitFailure;
     }
     LogPublishers publishers(*settings, "publish");
-    publishers.publishRows(table, 0, table.rowCount());
+    publishers.publishRows(table, 0, table.rowCount(), true);
     if (!publishers.finish(err)) return kExitFailure;
     out << "Published " << table.rowCount() << " readings of " << in << " as device "
         << settings->device << '\n';

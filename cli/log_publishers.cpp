@@ -158,8 +158,13 @@ void LogPublishers::update(const LogTable& table) {
     m_next = table.rowCount();
 }
 
-void LogPublishers::publishRows(const LogTable& table, std::size_t first, std::size_t last) {
+void LogPublishers::publishRows(const LogTable& table, std::size_t first, std::size_t last,
+                                bool paced) {
     for (std::size_t row = first; row < last; ++row) {
+        if (paced) {
+            if (m_mqtt) m_mqtt->pace(std::chrono::seconds(1));
+            if (m_influx) m_influx->pace(std::chrono::seconds(1));
+        }
         const PublishedReading reading = m_rows.reading(table, row);
         if (m_mqtt) {
             m_text.clear();

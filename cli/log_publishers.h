@@ -78,8 +78,11 @@ public:
 
     /// Queues the rows appended to `table` since the last call.
     void update(const LogTable& table);
-    /// Queues the rows [first, last) of `table`.
-    void publishRows(const LogTable& table, std::size_t first, std::size_t last);
+    /// Queues the rows [first, last) of `table`. With `paced` (a file, not a live capture) it
+    /// waits for a server that takes the readings slower than they are queued, rather than
+    /// spilling them; a server that takes nothing for a second is not waited for.
+    void publishRows(const LogTable& table, std::size_t first, std::size_t last,
+                     bool paced = false);
     /// Waits up to the settings' wait for the servers to take what is queued, ends the
     /// connections (MQTT status "offline") and tells `err` what was not sent. True when
     /// everything was.

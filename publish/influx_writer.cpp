@@ -68,14 +68,14 @@ void InfluxWriter::work(std::stop_token stop) {
         batch.clear();
         std::size_t count = m_queue.peek(kBatchLines, kBatchBytes, batch);
         if (count == 0) {
-            m_queue.wait(stop, std::chrono::steady_clock::now() + std::chrono::seconds(1), true);
+            m_queue.wait(stop, std::chrono::steady_clock::now() + std::chrono::seconds(1), 1);
             continue;
         }
         if (count < kBatchLines && !m_draining.load()) {
             // Points arrive one by one from a meter: a moment's wait makes one request of many.
             m_queue.wait(stop,
                          std::chrono::steady_clock::now() + std::chrono::milliseconds(kGatherMs),
-                         false);
+                         kBatchLines);
             batch.clear();
             count = m_queue.peek(kBatchLines, kBatchBytes, batch);
         }
@@ -111,7 +111,7 @@ void InfluxWriter::work(std::stop_token stop) {
                        " (points are kept and sent when it can)");
             }
             outage = true;
-            m_queue.wait(stop, std::chrono::steady_clock::now() + pause, false);
+            m_queue.wait(stop, std::chrono::steady_clock::now() + pause, 0);
             pause = std::min<std::chrono::steady_clock::duration>(pause * 2, kLongestPause);
         }
         { const std::lock_guard lock(m_progressMutex); }

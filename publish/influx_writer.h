@@ -42,9 +42,15 @@ public:
     std::uint64_t rejected() const { return m_rejected.load(); }
     std::uint64_t pending() const;
     const SpillQueue& queue() const { return m_queue; }
+    /// For a producer that may wait (publishing a file): when the queue's memory is full and
+    /// nothing is spilled yet, waits up to `timeout` for the server to take some, so that a
+    /// server that keeps up is fed at its pace instead of through the spill file.
+    void pace(std::chrono::milliseconds timeout) {
+        if (m_queue.atBound()) m_queue.waitForRoom(std::chrono::steady_clock::now() + timeout);
+    }
 
     static constexpr std::size_t kBatchLines = 5000;
-    static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kBatchBytes = std::size_t{2} << 20;
     static constexpr int kGatherMs = 200;
 
 private:

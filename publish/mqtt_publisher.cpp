@@ -11,7 +11,7 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 // A broker not reached after this long is reported, also when the library reports nothing.
 constexpr auto kUnreachableAfter = std::chrono::seconds(5);
-constexpr std::size_t kTakeAtOnce = 256;
+constexpr std::size_t kTakeAtOnce = 100;
 
 const char* kOnline = "online";
 const char* kOffline = "offline";
@@ -44,7 +44,9 @@ MqttPublisher::MqttPublisher(const MqttLibrary&, MqttEndpoint endpoint, std::str
     m_mosq = mosquitto_new(nullptr, true, this);
     if (!m_mosq) throw std::bad_alloc();
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_max_inflight_messages_set(m_mosq, 100);
+    // The library walks its whole list of outgoing messages at every publish and every
+    // acknowledgement, so it is handed no more than it may have in flight (kWindow).
+    mosquitto_max_inflight_messages_set(m_mosq, static_cast<unsigned>(kWindow));
     mosquitto_reconnect_delay_set(m_mosq, 1, kMaxReconnectSeconds, true);
     if (!m_endpoint.user.empty()) {
         mosquitto_username_pw_set(m_mosq, m_endpoint.user.c_str(),
@@ -141,10 +143,16 @@ void MqttPublisher::onPublish(struct mosquitto*, void* self, int mid) {
         status = publisher->m_statusMids.erase(mid) > 0;
     }
     if (!status) publisher->m_acknowledgedReadings.fetch_add(1);
-    publisher->m_acknowledged.fetch_add(1);
+    const std::uint64_t acknowledged = publisher->m_acknowledged.fetch_add(1) + 1;
     { const std::lock_guard lock(publisher->m_progressMutex); }
     publisher->m_progress.notify_all();
-    publisher->m_queue.wake();
+    // Each acknowledgement makes room for the next reading, sent from here on the network
+    // thread; the pump is needed only to start again once the queue ran empty.
+    if (publisher->m_connected.load() && !publisher->m_closed.load()) {
+        std::vector<std::string> next;
+        publisher->sendSome(2, next);
+    }
+    if (publisher->m_handed.load() - acknowledged <= kWindow / 2) publisher->m_queue.wake();
 }
 
 void MqttPublisher::publish(std::string payload) {
@@ -169,39 +177,46 @@ void MqttPublisher::pump(std::stop_token stop) {
                 reportOutage("MQTT: cannot reach the broker at " + where() +
                              " (readings are kept and sent once it answers)");
             }
-            m_queue.wait(stop, now + std::chrono::seconds(1), false);
+            m_queue.wait(stop, now + std::chrono::seconds(1), 0);
             continue;
         }
         const std::uint64_t unacknowledged = m_handed.load() - m_acknowledged.load();
         if (unacknowledged >= kWindow) {
-            m_queue.wait(stop, now + std::chrono::seconds(1), false);
+            m_queue.wait(stop, now + std::chrono::seconds(1), 0);
             continue;
         }
-        batch.clear();
-        // Counted as handed before they leave the queue, so that pending() never runs low
-        // while they are on their way (drain() would end early).
-        const std::size_t wanted = std::min<std::size_t>(kWindow - unacknowledged, kTakeAtOnce);
-        m_handedReadings.fetch_add(wanted);
-        m_queue.take(wanted, batch);
-        m_handedReadings.fetch_sub(wanted - batch.size());
-        if (batch.empty()) {
-            m_queue.wait(stop, now + std::chrono::seconds(1), true);
-            continue;
-        }
-        for (const std::string& payload : batch) {
-            // For QoS 1 the library keeps the message in its queue also when the socket has
-            // just gone (MOSQ_ERR_NO_CONN) and sends it after the reconnect.
-            const int rc =
-                mosquitto_publish(m_mosq, nullptr, m_readingTopic.c_str(),
-                                  static_cast<int>(payload.size()), payload.data(), 1, false);
-            if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN) {
-                m_handed.fetch_add(1);
-            } else {
-                m_handedReadings.fetch_sub(1);
-                if (m_report) m_report("MQTT: a reading could not be published: " + errorText(rc));
-            }
+        if (sendSome(kTakeAtOnce, batch) == 0) {
+            m_queue.wait(stop, now + std::chrono::seconds(1), 1);
         }
     }
+}
+
+std::size_t MqttPublisher::sendSome(std::size_t most, std::vector<std::string>& batch) {
+    // One sender at a time, so that what leaves the queue first is published first.
+    const std::lock_guard lock(m_sendMutex);
+    const std::uint64_t unacknowledged = m_handed.load() - m_acknowledged.load();
+    if (unacknowledged >= kWindow) return 0;
+    batch.clear();
+    // Counted as handed before they leave the queue, so that pending() never runs low while
+    // they are on their way (drain() would end early).
+    const std::size_t wanted = std::min<std::size_t>(kWindow - unacknowledged, most);
+    m_handedReadings.fetch_add(wanted);
+    m_queue.take(wanted, batch);
+    m_handedReadings.fetch_sub(wanted - batch.size());
+    for (const std::string& payload : batch) {
+        // For QoS 1 the library keeps the message in its queue also when the socket has just
+        // gone (MOSQ_ERR_NO_CONN) and sends it after the reconnect.
+        const int rc =
+            mosquitto_publish(m_mosq, nullptr, m_readingTopic.c_str(),
+                              static_cast<int>(payload.size()), payload.data(), 1, false);
+        if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN) {
+            m_handed.fetch_add(1);
+        } else {
+            m_handedReadings.fetch_sub(1);
+            if (m_report) m_report("MQTT: a reading could not be published: " + errorText(rc));
+        }
+    }
+    return batch.size();
 }
 
 bool MqttPublisher::drain(std::chrono::milliseconds timeout) {
@@ -213,11 +228,10 @@ bool MqttPublisher::drain(std::chrono::milliseconds timeout) {
 }
 
 std::uint64_t MqttPublisher::close(std::chrono::milliseconds timeout) {
-    if (m_closed) return pending();
+    if (m_closed.exchange(true)) return pending();
     m_pump.request_stop();
     m_queue.wake();
     if (m_pump.joinable()) m_pump.join();
-    m_closed = true;
     if (m_connected.load()) {
         publishStatus(kOffline);
         std::unique_lock lock(m_progressMutex);

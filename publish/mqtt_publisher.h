@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "publish/endpoints.h"
 #include "publish/publisher_options.h"
@@ -61,9 +62,15 @@ public:
     /// Payloads still waiting (queued or unacknowledged).
     std::uint64_t pending() const;
     const SpillQueue& queue() const { return m_queue; }
+    /// For a producer that may wait (publishing a file): when the queue's memory is full and
+    /// nothing is spilled yet, waits up to `timeout` for the server to take some, so that a
+    /// server that keeps up is fed at its pace instead of through the spill file.
+    void pace(std::chrono::milliseconds timeout) {
+        if (m_queue.atBound()) m_queue.waitForRoom(std::chrono::steady_clock::now() + timeout);
+    }
     bool connected() const { return m_connected.load(); }
 
-    static constexpr std::size_t kWindow = 1000;
+    static constexpr std::size_t kWindow = 100;
     static constexpr unsigned kMaxReconnectSeconds = 8;
 
 private:
@@ -71,6 +78,9 @@ private:
     static void onDisconnect(struct mosquitto*, void* self, int rc);
     static void onPublish(struct mosquitto*, void* self, int mid);
     void pump(std::stop_token stop);
+    /// Hands up to `most` queued readings to the library, as far as the window allows;
+    /// returns how many. From the pump and from the acknowledgement callback.
+    std::size_t sendSome(std::size_t most, std::vector<std::string>& batch);
     void reportOutage(const std::string& line);
     void publishStatus(const char* status);
     std::string where() const;
@@ -98,6 +108,7 @@ private:
     std::mutex m_progressMutex;
     std::condition_variable m_progress;
     std::chrono::steady_clock::time_point m_downSince;
-    bool m_closed = false;
+    std::atomic<bool> m_closed{false};
+    std::mutex m_sendMutex;
     std::jthread m_pump;
 };

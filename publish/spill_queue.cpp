@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,7 @@ bool SpillQueue::openFileLocked() {
 }
 
 void SpillQueue::push(std::string message) {
+    bool wanted = false;
     {
         const std::lock_guard lock(m_mutex);
         if (m_fileCount == 0 && m_memoryBytes + cost(message) <= m_memoryLimit) {
@@ -66,8 +68,15 @@ void SpillQueue::push(std::string message) {
                 ++m_dropped;
             }
         }
+        wanted = enoughLocked();
     }
-    m_changed.notify_all();
+    // A waiter is woken when what it waits for is there, not at every message.
+    if (wanted) m_changed.notify_all();
+}
+
+bool SpillQueue::enoughLocked() const {
+    return m_memory.size() + m_fileCount >= m_wantCount ||
+           (m_wantCount > 1 && (m_fileCount > 0 || m_memoryBytes + 1024 > m_memoryLimit));
 }
 
 void SpillQueue::refillLocked() {
@@ -130,34 +139,57 @@ std::size_t SpillQueue::peek(std::size_t maxCount, std::size_t maxBytes,
 }
 
 void SpillQueue::pop(std::size_t count) {
-    const std::lock_guard lock(m_mutex);
-    for (std::size_t i = 0; i < count && !m_memory.empty(); ++i) {
-        m_memoryBytes -= cost(m_memory.front());
-        m_memory.pop_front();
+    {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < count && !m_memory.empty(); ++i) {
+            m_memoryBytes -= cost(m_memory.front());
+            m_memory.pop_front();
+        }
+        if (m_memory.empty()) refillLocked();
+        if (!roomLocked()) return;
     }
-    if (m_memory.empty()) refillLocked();
+    m_freed.notify_all();
 }
 
 std::size_t SpillQueue::take(std::size_t maxCount, std::vector<std::string>& out) {
-    const std::lock_guard lock(m_mutex);
     std::size_t count = 0;
-    while (count < maxCount) {
-        if (m_memory.empty()) refillLocked();
-        if (m_memory.empty()) break;
-        m_memoryBytes -= cost(m_memory.front());
-        out.push_back(std::move(m_memory.front()));
-        m_memory.pop_front();
-        ++count;
+    {
+        const std::lock_guard lock(m_mutex);
+        while (count < maxCount) {
+            if (m_memory.empty()) refillLocked();
+            if (m_memory.empty()) break;
+            m_memoryBytes -= cost(m_memory.front());
+            out.push_back(std::move(m_memory.front()));
+            m_memory.pop_front();
+            ++count;
+        }
+        if (count == 0 || !roomLocked()) return count;
     }
+    m_freed.notify_all();
     return count;
 }
 
-void SpillQueue::wait(std::stop_token stop, std::chrono::steady_clock::time_point deadline,
-                      bool forMessages) {
+void SpillQueue::waitForRoom(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_until(lock, stop, deadline, [this, forMessages] {
-        return m_woken || (forMessages && (!m_memory.empty() || m_fileCount > 0));
-    });
+    m_freed.wait_until(lock, deadline, [this] { return roomLocked(); });
+}
+
+bool SpillQueue::roomLocked() const {
+    return m_fileCount == 0 && m_memoryBytes <= m_memoryLimit / 2;
+}
+
+bool SpillQueue::atBound() const {
+    const std::lock_guard lock(m_mutex);
+    // Room for a short message (a reading's payload) is no room: the bound is met.
+    return m_fileCount == 0 && m_memoryBytes + 1024 > m_memoryLimit;
+}
+
+void SpillQueue::wait(std::stop_token stop, std::chrono::steady_clock::time_point deadline,
+                      std::size_t atLeast) {
+    std::unique_lock lock(m_mutex);
+    m_wantCount = atLeast == 0 ? SIZE_MAX : atLeast;
+    m_changed.wait_until(lock, stop, deadline, [this] { return m_woken || enoughLocked(); });
+    m_wantCount = SIZE_MAX;
     m_woken = false;
 }
 

@@ -41,12 +41,19 @@ public:
     /// Takes up to maxCount messages off the front into `out`; returns how many.
     std::size_t take(std::size_t maxCount, std::vector<std::string>& out);
 
-    /// Waits until `wake()` is called, the stop is requested or the deadline passes, and with
-    /// forMessages also until a message is queued (at once when one is).
+    /// Waits until `wake()` is called, the stop is requested, the deadline passes, or at least
+    /// `atLeast` messages are queued (0: no count ends it); a wait for more than one message
+    /// also ends when memory is full, since no more will fit there. One waiter at a time.
     void wait(std::stop_token stop, std::chrono::steady_clock::time_point deadline,
-              bool forMessages);
+              std::size_t atLeast);
     /// Ends the current or the next wait() at once (the publisher's state changed).
     void wake();
+    /// For a producer that may wait (a file published at once, not a live capture): waits
+    /// until nothing is spilled and memory is at most half full, or the deadline passes, so
+    /// that it goes at the consumer's pace instead of through the spill file.
+    void waitForRoom(std::chrono::steady_clock::time_point deadline);
+    /// Memory is full and nothing is spilled yet: the next push() would start the spill file.
+    bool atBound() const;
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }
@@ -65,12 +72,16 @@ public:
 
 private:
     void refillLocked();
+    bool enoughLocked() const;
+    // What waitForRoom() waits for; its waiter is woken only then, not at every take.
+    bool roomLocked() const;
     bool openFileLocked();
 
     const std::size_t m_memoryLimit;
     const std::string m_path;
     mutable std::mutex m_mutex;
     std::condition_variable_any m_changed;
+    std::condition_variable m_freed;
     std::deque<std::string> m_memory;
     std::size_t m_memoryBytes = 0;
     int m_fd = -1;
@@ -80,4 +91,5 @@ private:
     std::uint64_t m_dropped = 0;
     std::string m_failure;
     bool m_woken = false;
+    std::size_t m_wantCount = SIZE_MAX;  // what the waiter of wait() waits for
 };

@@ -1,11 +1,15 @@
 // Publishing rates of `vxm90-cli publish` against real local servers, and the memory a
 // publisher holds while its broker is away.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "bench/support/resident_memory.h"
@@ -21,9 +25,9 @@ namespace {
 constexpr int kRows = 1'000'000;
 
 struct Scratch {
-    Scratch() {
+    explicit Scratch(const std::string& name) {
         path = std::filesystem::temp_directory_path() /
-               ("vxm_publish_bench_" + std::to_string(::getpid()));
+               ("vxm_publish_bench_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::create_directories(path);
     }
     ~Scratch() { std::filesystem::remove_all(path); }
@@ -33,7 +37,7 @@ struct Scratch {
 
 // A journal of kRows readings as a long capture leaves it: a reading every 400 ms.
 const std::string& journal() {
-    static const Scratch scratch;
+    static const Scratch scratch("journal");
     static const std::string file = [] {
         LogTable table;
         const char* units[] = {"V", "mV", "k*", "A"};
@@ -58,15 +62,43 @@ const std::string& journal() {
     return file;
 }
 
-int runPublish(const Scratch& scratch, const std::string& where, const std::string& url) {
+// CPU seconds (user and system) of the children waited for so far.
+double childrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds (user and system) a running process has used, from /proc/PID/stat.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Runs the command; empty when it succeeded, else what it said.
+std::string runPublish(const Scratch& scratch, const std::string& where, const std::string& url) {
     ChildProcess publish;
     publish.start({VXM_CLI_PATH, "publish", journal(), where, url}, scratch.file("publish.log"),
                   false, {"XDG_STATE_HOME=" + scratch.file("state")});
-    return publish.waitForExit(std::chrono::minutes(10));
+    if (publish.waitForExit(std::chrono::minutes(10)) == 0) return {};
+    std::ifstream log(scratch.file("publish.log"));
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    return said.empty() ? "publish failed" : said;
 }
 
 void BM_PublishToMosquitto(benchmark::State& state) {
-    Scratch scratch;
+    Scratch scratch("mqtt");
     journal();
     std::filesystem::create_directories(scratch.file("broker"));
     MosquittoBroker broker(scratch.file("broker"));
@@ -74,19 +106,24 @@ void BM_PublishToMosquitto(benchmark::State& state) {
         state.SkipWithError("mosquitto did not start");
         return;
     }
+    const double cpuBefore = childrenCpuSeconds();
     for (auto _ : state) {
-        if (runPublish(scratch, "--mqtt", broker.url("bench")) != 0) {
-            state.SkipWithError("publish failed");
+        if (const std::string failure = runPublish(scratch, "--mqtt", broker.url("bench"));
+            !failure.empty()) {
+            state.SkipWithError(failure.c_str());
             return;
         }
     }
+    // The machine may be busy with other work: what each side spent is the steadier figure.
+    state.counters["publish_cpu_s"] = childrenCpuSeconds() - cpuBefore;
+    state.counters["broker_cpu_s"] = processCpuSeconds(broker.pid());
     state.SetItemsProcessed(state.iterations() * kRows);
     broker.stop();
 }
 BENCHMARK(BM_PublishToMosquitto)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_PublishToInfluxDB(benchmark::State& state) {
-    Scratch scratch;
+    Scratch scratch("influx");
     journal();
     std::filesystem::create_directories(scratch.file("influx"));
     InfluxServer server(scratch.file("influx"));
@@ -94,12 +131,17 @@ void BM_PublishToInfluxDB(benchmark::State& state) {
         state.SkipWithError("influxd did not start");
         return;
     }
+    const double cpuBefore = childrenCpuSeconds();
+    const double serverCpuBefore = processCpuSeconds(server.pid());
     for (auto _ : state) {
-        if (runPublish(scratch, "--influx", server.url("bench")) != 0) {
-            state.SkipWithError("publish failed");
+        if (const std::string failure = runPublish(scratch, "--influx", server.url("bench"));
+            !failure.empty()) {
+            state.SkipWithError(failure.c_str());
             return;
         }
     }
+    state.counters["publish_cpu_s"] = childrenCpuSeconds() - cpuBefore;
+    state.counters["server_cpu_s"] = processCpuSeconds(server.pid()) - serverCpuBefore;
     state.counters["points_counted_back"] =
         static_cast<double>(server.count("SELECT count(overload) FROM vxm90", "bench"));
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -110,7 +152,7 @@ BENCHMARK(BM_PublishToInfluxDB)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 // A broker that is down: what stays in memory is the queue's bound (plus one read chunk);
 // everything else goes to the spill file.
 void BM_QueueWhileTheBrokerIsDown(benchmark::State& state) {
-    Scratch scratch;
+    Scratch scratch("down");
     MqttLibrary library;
     MqttEndpoint endpoint;
     endpoint.host = "127.0.0.1";

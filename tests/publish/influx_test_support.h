@@ -14,6 +14,7 @@ public:
     bool start();
     int stop() { return m_process.stop(); }
     int port() const { return m_port; }
+    pid_t pid() const { return m_process.pid(); }
     std::string url(const std::string& database) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + "/" + database;
     }

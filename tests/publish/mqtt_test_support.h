@@ -18,6 +18,7 @@ public:
     /// SIGTERM: the broker saves its sessions and ends.
     int stop() { return m_process.stop(); }
     int port() const { return m_port; }
+    pid_t pid() const { return m_process.pid(); }
     std::string url(const std::string& prefix) const {
         return "mqtt://127.0.0.1:" + std::to_string(m_port) + "/" + prefix;
     }

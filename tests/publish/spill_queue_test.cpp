@@ -138,7 +138,7 @@ TEST_F(SpillQueueTest, AProducerAndAConsumerThreadLoseNothing) {
     while (out.size() < static_cast<std::size_t>(kCount)) {
         if (queue.take(100, out) == 0) {
             queue.wait(never.get_token(),
-                       std::chrono::steady_clock::now() + std::chrono::seconds(5), true);
+                       std::chrono::steady_clock::now() + std::chrono::seconds(5), 1);
         }
     }
     for (int i = 0; i < kCount; ++i)
