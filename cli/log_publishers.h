@@ -64,9 +64,12 @@ struct PublishSettings {
 std::optional<PublishSettings> publishSettings(const ParsedArgs& args, const std::string& source,
                                                double defaultWaitSeconds, std::string& error);
 
-/// The publishers of one capture: every row appended to the log goes, as it is logged, to the
-/// MQTT broker and to InfluxDB (those that were asked for). Rows leave only through queues;
-/// nothing here waits for a server until finish(). Main thread only.
+/// The publishers of one source: every row appended to its log goes, as it is logged, to the
+/// MQTT broker and to InfluxDB (those that were asked for), under the settings' device id.
+/// Rows leave only through queues; nothing here waits for a server until finish(). A capture
+/// of several sources makes one per source (with the source's device id): MQTT's last will
+/// belongs to a connection, so each device's "offline" needs a connection of its own. Main
+/// thread only.
 class LogPublishers {
 public:
     /// Problems of the publishers are written to stderr (with one write each, from their own
