@@ -12,12 +12,15 @@
 #include "cli/commands.h"
 #include "cli/input_reader.h"
 #include "cli/log_output.h"
+#include "cli/log_publishers.h"
 #include "cli/log_target.h"
 #include "cli/stop_signals.h"
 #include "decode/integer_text.h"
+#include "files/csv_file.h"
 #include "files/data_files.h"
 #include "log/clock.h"
 #include "log/memory_chart_surface.h"
+#include "publish/line_protocol.h"
 #include "session/meter_session.h"
 
 namespace {
@@ -123,12 +126,19 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
 }  // namespace
 
 int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err) {
-    const CommandSpec spec{
+    CommandSpec spec{
         "log",
         {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
          {"no-repeat", "help", "usb", "simulated-cable"}}};
+    spec.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
     int ended = kExitOk;
-    const auto parsed = readCommandArgs(spec, args, helpOn(out, kHelp), err, ended);
+    const auto parsed = readCommandArgs(
+        spec, args,
+        [&out] {
+            out << kHelp << kPublishHelp;
+            return true;
+        },
+        err, ended);
     if (!parsed) return ended;
     const auto usage = [&err](std::string_view message) {
         return optionError("log", message, err);
@@ -178,6 +188,12 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         seconds = parseReal(*text, 0.001, 2e6);
         if (!seconds) return usage("--seconds takes a number of seconds, 0.001 to 2000000");
     }
+    const auto publishing = publishSettings(*parsed,
+                                            port  ? *port
+                                            : usb ? "usb"
+                                                  : "stdin",
+                                            10.0, error);
+    if (!publishing) return usage(error);
     // Hours of logging must not end in a save that could never work.
     if (access(folderOf(*outFile).c_str(), W_OK | X_OK) != 0) {
         err << "vxm90-cli log: cannot write into the folder of " << *outFile << '\n';
@@ -196,11 +212,13 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     StopSignals stop;
     LogTarget target(session, count);
     const SystemTimeZone zone;
-    LogOutput output(*outFile, zone, err);
-    target.setWriter([&output, &session] {
+    LogOutput output(*outFile, zone, err, publishing->device);
+    LogPublishers publishers(*publishing, "log");
+    target.setWriter([&output, &session, &publishers] {
         using namespace std::chrono;
         output.update(session.cds1(),
                       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        publishers.update(session.cds1());
     });
     StopSignals::Deadline deadline;
     if (seconds) {
@@ -236,5 +254,12 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         return kExitFailure;
     }
     out << saved.message << '\n';
+    if (!publishers.finish(err)) {
+        if (!hasCsvExtension(*outFile) && !hasLineProtocolExtension(*outFile)) {
+            err << "vxm90-cli log: " << *outFile << " holds every reading; `vxm90-cli publish "
+                << *outFile << "` sends them once the servers answer\n";
+        }
+        return kExitFailure;
+    }
     return end == CaptureEnd::Failed || end == CaptureEnd::LinkLost ? kExitFailure : kExitOk;
 }

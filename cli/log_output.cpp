@@ -8,6 +8,7 @@
 #include "files/csv_file.h"
 #include "files/data_files.h"
 #include "files/text_file.h"
+#include "publish/line_protocol.h"
 
 namespace {
 
@@ -20,8 +21,13 @@ std::string LogOutput::journalName(const std::string& target, int attempt) {
                         : target + ".partial-" + std::to_string(attempt + 1) + ".txt";
 }
 
-LogOutput::LogOutput(std::string target, const TimeZone& zone, std::ostream& err)
-    : m_target(std::move(target)), m_zone(zone), m_err(err), m_xml(hasXmlExtension(m_target)) {
+LogOutput::LogOutput(std::string target, const TimeZone& zone, std::ostream& err,
+                     std::string device)
+    : m_target(std::move(target)),
+      m_zone(zone),
+      m_device(std::move(device)),
+      m_err(err),
+      m_xml(hasXmlExtension(m_target)) {
     if (m_xml) {
         m_streamedFile = journalName(m_target, 0);
         m_stream = std::make_unique<TableFileStream>(
@@ -31,6 +37,8 @@ LogOutput::LogOutput(std::string target, const TimeZone& zone, std::ostream& err
         std::unique_ptr<TableRowFormat> format;
         if (hasCsvExtension(m_target)) {
             format = std::make_unique<CsvRowFormat>(m_zone);
+        } else if (hasLineProtocolExtension(m_target)) {
+            format = std::make_unique<LineProtocolRowFormat>(m_device);
         } else {
             format = std::make_unique<TextRowFormat>();
         }
@@ -72,6 +80,15 @@ FileResult LogOutput::finish(const LogTable& table) {
     const bool streamed = journalNeeded && !m_stream->failure() && m_stream->finish(table);
     if (journalNeeded && !streamed) reportFailure();
     if (!m_xml && streamed) return saveSucceeded(m_target);
+    if (hasLineProtocolExtension(m_target)) {
+        // Line protocol is no data file the window saves: written whole in the same format.
+        const auto failure = writeFileReplacing(m_target, [this, &table](OutputBuffer& out) {
+            LineProtocolRowFormat format(m_device);
+            format.writeRows(table, 0, table.rowCount(), out);
+            return true;
+        });
+        return failure ? textSaveFailed(m_target, *failure) : saveSucceeded(m_target);
+    }
     // The XML packet (or, after a failed stream, the whole log) is saved as the window saves;
     // the save has put it on the disk before it returns, so the journal may go then.
     FileResult saved = saveTableFile(table, m_target, m_zone);

@@ -14,7 +14,8 @@ inline constexpr int kLogSyncIntervalMs = 1000;
 
 /// Where `vxm90-cli log` keeps its rows while it runs, so that a killed capture loses at most
 /// what arrived since the last write:
-/// - TAB text and CSV are written to the target itself as rows arrive (the file is emptied at
+/// - TAB text, CSV and InfluxDB line protocol (".lp") are written to the target itself as rows
+/// arrive (the file is emptied at
 ///   the first write, the header goes first). The target is what the user will look for, and a
 ///   temporary name would leave the rows where nobody looks, beside an older file that seems
 ///   current.
@@ -26,8 +27,10 @@ inline constexpr int kLogSyncIntervalMs = 1000;
 /// saves the whole log under the target as a normal save does. Main thread only.
 class LogOutput {
 public:
-    /// target: the --out name. zone: the time zone of CSV times; must outlive this.
-    LogOutput(std::string target, const TimeZone& zone, std::ostream& err);
+    /// target: the --out name. zone: the time zone of CSV times; must outlive this. device: the
+    /// device tag of a line-protocol target (".lp"), the id the readings are published under.
+    LogOutput(std::string target, const TimeZone& zone, std::ostream& err,
+              std::string device = "stdin");
 
     /// The rows logged since the last call go to the system at once (one write); every
     /// kLogSyncIntervalMs at the least, what was written is forced onto the disk. Call it
@@ -50,6 +53,7 @@ private:
 
     std::string m_target;
     const TimeZone& m_zone;
+    const std::string m_device;
     std::ostream& m_err;
     bool m_xml = false;
     std::string m_streamedFile;

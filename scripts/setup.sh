@@ -10,6 +10,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libudev-dev libjpeg62-turbo-dev
   umockdev libumockdev-dev
+  libmosquitto-dev mosquitto influxdb
   xvfb xauth x11-apps imagemagick poppler-utils xdotool
   fonts-liberation fonts-crosextra-carlito fonts-dejavu-core
 )

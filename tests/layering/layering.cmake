@@ -10,6 +10,7 @@ set(kLayers
     "journal:decode log posix"
     "sim:decode"
     "timing:"
+    "publish:decode log files"
     "ui:decode log files"
     "link:decode log session timing link/serial link/hid"
     "link/serial:decode log session timing link"
@@ -23,5 +24,5 @@ set(kLayers
     "app/links:decode session link ui app/common"
     "app/shell:decode log files session journal timing ui link report app/common app/lcd app/chart app/grid app/limits app/links"
     "app:decode log files session journal timing ui link report app/common app/shell"
-    "cli:decode log files session journal sim link timing ui report"
+    "cli:decode log files session journal sim link timing ui report publish"
 )
