@@ -7,6 +7,7 @@ set(kLayers
     "files:decode log"
     "session:decode log"
     "journal:decode log"
+    "stats:decode log files"
     "sim:decode"
     "ui:decode log files"
     "link/serial:decode ui"
@@ -18,5 +19,5 @@ set(kLayers
     "app/limits:decode log ui"
     "app/shell:decode log files session journal ui link report app/lcd app/chart app/grid app/limits"
     "app:decode log files session journal ui link report app/shell"
-    "cli:decode log files session journal sim link ui report"
+    "cli:decode log files session journal stats sim link ui report"
 )
