@@ -10,6 +10,7 @@
 #include "cli/capture_usb.h"
 #include "cli/commands.h"
 #include "cli/input_reader.h"
+#include "cli/log_alarms.h"
 #include "cli/log_output.h"
 #include "cli/log_target.h"
 #include "cli/stop_signals.h"
@@ -120,9 +121,9 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
 }  // namespace
 
 int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{
-        {"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
-        {"no-repeat", "help", "usb", "simulated-cable"}};
+    OptionSpec accepted{{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
+                        {"no-repeat", "help", "usb", "simulated-cable"}};
+    accepted.withValue.insert(std::begin(kLogAlarmOptionNames), std::end(kLogAlarmOptionNames));
     std::string error;
     const auto parsed = parseArgs(args, accepted, error);
     if (!parsed || !parsed->operands.empty()) {
@@ -131,7 +132,7 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         return kExitUsage;
     }
     if (parsed->has("help")) {
-        out << kHelp;
+        out << kHelp << '\n' << kLogAlarmHelp;
         return kExitOk;
     }
     const auto usage = [&err](std::string_view message) {
@@ -147,6 +148,8 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     }
     const auto options = limitOptions(*parsed, error);
     if (!options) return usage(error);
+    const auto alarmOptions = logAlarmOptions(*parsed, error);
+    if (!error.empty()) return usage(error);
 
     const auto port = parsed->value("port");
     const bool usb = parsed->has("usb");
@@ -201,10 +204,14 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     LogTarget target(session, count);
     const SystemTimeZone zone;
     LogOutput output(*outFile, zone, err);
-    target.setWriter([&output, &session] {
+    std::optional<LogAlarms> alarms;
+    if (alarmOptions) session.setDisplay(&alarms.emplace(*alarmOptions, clock, zone, err));
+    if (alarms) alarms->connected(true);
+    target.setWriter([&output, &session, &alarms] {
         using namespace std::chrono;
         output.update(session.cds1(),
                       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        if (alarms) alarms->tick();
     });
     StopSignals::Deadline deadline;
     if (seconds) {
@@ -223,6 +230,10 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         case Source::Port:
             end = capturePort(*port, target, stop, deadline, err);
             break;
+    }
+    if (alarms) {
+        alarms->connected(false);
+        alarms->finish();
     }
     // A cable or device that could not be opened leaves nothing to save.
     if (end == CaptureEnd::Failed && source != Source::Stdin && !output.started()) {

@@ -20,6 +20,7 @@ int runSim(const std::vector<std::string>& args, int outFd, std::ostream& err);
 int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err);
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runUsb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 /// The one command built on Qt (library vxm_cli_report): writes the report as a PDF.
 int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -23,6 +23,7 @@ Commands:
   convert   load a data file and save it in the format another name chooses
   report    load a data file and write its printed report as a PDF
   usb       list the HID devices the program sees ('usb list')
+  stats     the statistics of a data file: min, max, mean, deviation, yield per function
 
 'vxm90-cli COMMAND --help' describes each command.
 )";
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
             status = runConvert(args, std::cout, std::cerr);
         } else if (command == "report") {
             status = runReport(args, std::cout, std::cerr);
+        } else if (command == "stats") {
+            status = runStats(args, std::cout, std::cerr);
         } else if (command == "usb") {
             status = runUsb(args, std::cout, std::cerr);
         } else {
