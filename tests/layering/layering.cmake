@@ -12,7 +12,7 @@ set(kLayers
     "ui:decode log files"
     "link/serial:decode ui"
     "link/hid:decode sim ui"
-    "report:decode log files ui"
+    "report:decode log files stats ui"
     "app/lcd:decode log ui"
     "app/chart:decode log ui"
     "app/grid:decode log files ui"
