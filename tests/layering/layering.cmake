@@ -17,7 +17,8 @@ set(kLayers
     "app/chart:decode log ui"
     "app/grid:decode log files ui"
     "app/limits:decode log ui"
-    "app/shell:decode log files session journal ui link report app/lcd app/chart app/grid app/limits"
+    "app/stats:decode log files stats ui"
+    "app/shell:decode log files session journal stats ui link report app/lcd app/chart app/grid app/limits app/stats"
     "app:decode log files session journal ui link report app/shell"
     "cli:decode log files session journal stats sim link ui report"
 )

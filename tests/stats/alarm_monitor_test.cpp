@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/alarm_history.h"
+
 namespace {
 
 constexpr std::int64_t kT0 = 1'800'000'000'000;  // a moment in 2027
@@ -179,6 +181,43 @@ TEST(AlarmMonitor, ReadingTextsShowTheLcdUnit) {
 TEST(AlarmMonitor, KindNames) {
     EXPECT_EQ(alarmKindName(AlarmKind::Limit), "limit");
     EXPECT_EQ(alarmKindName(AlarmKind::NoData), "no-data");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlarmHistory, StartsOpenEntriesAndEndsCloseTheirKind) {
+    AlarmHistory history;
+    EXPECT_FALSE(history.anyActive());
+    history.apply({AlarmKind::Limit, true, 1000, "5.3 V"});
+    history.apply({AlarmKind::NoData, true, 2000, "5.3 V"});
+    EXPECT_TRUE(history.anyActive());
+    history.apply({AlarmKind::Limit, false, 3000, "4.9 V"});
+    history.apply({AlarmKind::Limit, true, 4000, "5.4 V"});
+    history.apply({AlarmKind::NoData, false, 5000, ""});
+    const std::vector<AlarmRecord> expected = {{AlarmKind::Limit, 1000, 3000, "5.3 V"},
+                                               {AlarmKind::NoData, 2000, 5000, "5.3 V"},
+                                               {AlarmKind::Limit, 4000, std::nullopt, "5.4 V"}};
+    EXPECT_EQ(history.records(), expected);
+    EXPECT_TRUE(history.anyActive());
+    EXPECT_EQ(history.revision(), 5u);
+    // An end without an open entry changes no entry.
+    history.apply({AlarmKind::NoData, false, 6000, ""});
+    EXPECT_EQ(history.records(), expected);
+}
+
+TEST(AlarmHistory, TextsInTheLocalZone) {
+    const FixedOffsetTimeZone plusTwo(120);
+    // 2026-12-13 04:10:07 UTC.
+    constexpr std::int64_t kMoment = 1'797'135'007'000;
+    EXPECT_EQ(alarmTimeText(kMoment, plusTwo), "2026-12-13 06:10:07");
+    EXPECT_EQ(alarmNoticeText({AlarmKind::Limit, kMoment, std::nullopt, "5.21 V"}, plusTwo),
+              "Limit alarm: readings judged Fail since 06:10:07 (5.21 V)");
+    EXPECT_EQ(alarmNoticeText({AlarmKind::NoData, kMoment, std::nullopt, "5.21 V"}, plusTwo),
+              "No-data alarm: no packet from the meter since 06:10:07 (last 5.21 V)");
+    EXPECT_EQ(alarmNoticeText({AlarmKind::NoData, kMoment, std::nullopt, ""}, plusTwo),
+              "No-data alarm: no packet from the meter since 06:10:07");
 }
 
 }  // namespace
