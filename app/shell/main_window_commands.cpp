@@ -16,6 +16,7 @@
 #include "app/shell/main_window.h"
 
 #include "app/shell/recovery_journal.h"
+#include "app/stats/statistics_feature.h"
 #include "decode/frame_assembler.h"
 #include "decode/meter_decoder.h"
 #include "link/serial/com_connection.h"
@@ -98,6 +99,7 @@ void TFCOMM::ConTimerTimer() {
     // The USB half runs on the tick that darkens the indicator, every third one.
     if (m_session->ConTimerTick()) m_usbConnection->emptyReportWatchdog();
     m_linkLamp->setPanelState(m_session->decoder().panel());
+    m_statistics->setLinkOpen(m_COMM2->IsOpen() || m_usbConnection->connected());
 }
 
 void TFCOMM::Timer3Timer() {
@@ -124,6 +126,7 @@ void TFCOMM::ReadingDecoded(const TMeterReading& reading, double) {
     m_linkLamp->setPanelState(panel);
     m_Panel4->showReading(reading.ValueText);
     showLogState();
+    m_statistics->reading(reading);
 }
 
 void TFCOMM::receiveUsbReport(std::uint8_t ReportID, const std::uint8_t* Data, std::uint16_t Size) {

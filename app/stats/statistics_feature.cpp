@@ -48,6 +48,14 @@ StatisticsFeature::~StatisticsFeature() {
     delete m_notice.data();
 }
 
+StatisticsWindow* StatisticsFeature::statisticsWindow() const {
+    return m_window.data();
+}
+
+AlarmNotice* StatisticsFeature::notice() const {
+    return m_notice.data();
+}
+
 void StatisticsFeature::reading(const TMeterReading& reading) {
     m_watch.packet(reading);
 }

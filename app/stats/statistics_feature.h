@@ -64,8 +64,9 @@ public:
 
     const TableStatistics& statistics() const { return m_statistics; }
     const AlarmWatch& alarms() const { return m_watch; }
-    StatisticsWindow* statisticsWindow() const { return m_window; }
-    AlarmNotice* notice() const { return m_notice; }
+    /// The Statistics window and the alarm notice once made (nullptr before, or once closed).
+    StatisticsWindow* statisticsWindow() const;
+    AlarmNotice* notice() const;
     QAction* statisticsAction() const { return m_statisticsAction; }
     QAction* alarmsAction() const { return m_alarmsAction; }
 
