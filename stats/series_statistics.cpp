@@ -24,11 +24,13 @@ void SeriesStatistics::add(std::optional<double> value, bool overload, int judge
     if (!utcMs) return;
     if (m_timed == 0) m_t0 = *utcMs;
     ++m_timed;
-    const double t = static_cast<double>(*utcMs - m_t0) / 60000.0;
-    const double n = static_cast<double>(m_timed);
+    constexpr double kMinutesPerMs = 1.0 / 60000.0;
+    const double t = static_cast<double>(*utcMs - m_t0) * kMinutesPerMs;
+    // One division for both means.
+    const double share = 1.0 / static_cast<double>(m_timed);
     const double dt = t - m_tMean;
-    m_tMean += dt / n;
-    m_vMean += (x - m_vMean) / n;
+    m_tMean += dt * share;
+    m_vMean += (x - m_vMean) * share;
     m_ctv += dt * (x - m_vMean);
     m_ctt += dt * (t - m_tMean);
 }
