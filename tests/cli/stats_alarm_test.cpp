@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -134,10 +135,10 @@ TEST(LogAlarms, OnAlarmCommandReceivesItsVariables) {
     const std::string record = folder.file("alarms.txt");
     // The command is a fixed script; the reading reaches it only through the environment, so a
     // reading text with shell characters could do nothing.
-    writeFile(
-        folder.file("record.sh"),
-        "printf '%s|%s|%s|%s|%s|%s\\n' \"$1\" \"$VXM90_ALARM\" \"$VXM90_ALARM_STATE\" "
-        "\"$VXM90_ALARM_READING\" \"$VXM90_ALARM_TIME\" \"$VXM90_ALARM_TIME_MS\" >> \"$2\"\n");
+    writeFile(folder.file("record.sh"),
+              "printf '%s|%s|%s|%s|%s|%s\\n' \"$1\" \"$VXM90_ALARM\" \"$VXM90_ALARM_STATE\" "
+              "\"$VXM90_ALARM_READING\" \"$VXM90_ALARM_TIME\" \"$VXM90_ALARM_TIME_MS\" >> \"$2\"\n"
+              "grep -E '^Sig(Blk|Ign):' /proc/$$/status >> \"$2.signals\"\n");
     // Limits of -1 to 1: the first reading (5.123 V) is Fail, the alarm starts at once.
     const ProcessResult r = runShell(
         shellQuote(kCliPath) + " sim --rate 0 --count 4 | " + shellQuote(kCliPath) + " log --out " +
@@ -156,6 +157,13 @@ TEST(LogAlarms, OnAlarmCommandReceivesItsVariables) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return std::regex_match(l, started);
     })) << readFile(record);
+    // The logger blocks SIGINT and SIGTERM for itself; the command has none blocked or ignored.
+    constexpr unsigned long long kIntAndTerm = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+    for (const std::string& line : splitLines(readFile(record + ".signals"))) {
+        const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        EXPECT_EQ(mask & kIntAndTerm, 0u) << line;
+    }
+    EXPECT_FALSE(readFile(record + ".signals").empty());
     // Every event the logger said ran the command once.
     std::size_t said = 0;
     for (std::size_t at = 0; (at = r.err.find(" alarm ", at)) != std::string::npos; ++at)
