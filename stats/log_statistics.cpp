@@ -55,14 +55,12 @@ LogStatistics::TextInfo& LogStatistics::info(const LogTable& table, std::uint32_
 }
 
 std::size_t LogStatistics::totalFor(const LogTable& table, Key key, std::uint32_t functionId) {
-    for (std::size_t i = 0; i < m_totalKeys.size(); ++i) {
-        if (m_totalKeys[i] == key) return i;
-    }
+    const auto [at, added] = m_totalIndex.try_emplace(key.packed(), m_totals.size());
+    if (!added) return at->second;
     SeriesStatistics total;
     if (key.function != 0) total.function = cp1252ToUtf8(table.pooledText(functionId));
     if (key.unit >= 0) total.unit = std::string(kSiUnits[static_cast<std::size_t>(key.unit)]);
     m_totals.push_back(std::move(total));
-    m_totalKeys.push_back(key);
     return m_totals.size() - 1;
 }
 
@@ -114,6 +112,10 @@ void LogStatistics::addRows(const LogTable& table, std::size_t first, std::size_
             run.unit = m_totals[m_runTotal].unit;
             run.firstRow = row;
             m_runs.push_back(std::move(run));
+            if (m_runs.size() > kMaxRuns) {
+                m_runs.pop_front();
+                ++m_droppedRuns;
+            }
         }
         const auto utcMs = table.dateTimeUtcMs(row);
         SeriesStatistics& run = m_runs.back();
@@ -130,8 +132,9 @@ void LogStatistics::addRows(const LogTable& table, std::size_t first, std::size_
 void LogStatistics::clear() {
     m_texts.clear();
     m_runs.clear();
+    m_droppedRuns = 0;
     m_totals.clear();
-    m_totalKeys.clear();
+    m_totalIndex.clear();
     m_runKey = Key{};
     m_runTotal = 0;
     m_rowCount = 0;

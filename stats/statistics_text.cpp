@@ -154,9 +154,9 @@ std::vector<std::vector<std::string>> statisticsRows(const LogStatistics& statis
     rows.reserve(statistics.totals().size() + statistics.runs().size());
     for (const SeriesStatistics& total : statistics.totals())
         rows.push_back(statisticsCells(total, "all"));
-    std::size_t number = 0;
+    std::size_t number = statistics.firstRunNumber();
     for (const SeriesStatistics& run : statistics.runs())
-        rows.push_back(statisticsCells(run, "run " + std::to_string(++number)));
+        rows.push_back(statisticsCells(run, "run " + std::to_string(number++)));
     return rows;
 }
 
@@ -213,7 +213,7 @@ std::string statisticsJson(const LogStatistics& statistics) {
         first = false;
         appendJsonSeries(total, out);
     }
-    out += "],\"runs\":[";
+    out += "],\"first_run\":" + std::to_string(statistics.firstRunNumber()) + ",\"runs\":[";
     first = true;
     for (const SeriesStatistics& run : statistics.runs()) {
         if (!first) out.push_back(',');

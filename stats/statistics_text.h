@@ -16,7 +16,7 @@ std::vector<std::string> statisticsHeadings();
 std::vector<std::string> statisticsCells(const SeriesStatistics& series, const std::string& what);
 
 /// Every series of `statistics` as rows of cells: the whole-log series first ("all"), then the
-/// runs ("run 1", "run 2", ...).
+/// runs kept ("run 1", "run 2", ..., numbered from the first run of the log).
 std::vector<std::vector<std::string>> statisticsRows(const LogStatistics& statistics);
 
 /// The rows under their headings, columns padded with blanks to line up (texts are UTF-8; a
@@ -24,7 +24,8 @@ std::vector<std::vector<std::string>> statisticsRows(const LogStatistics& statis
 std::string statisticsTable(const LogStatistics& statistics);
 /// The same rows as TAB-separated text with "\n" line ends, for the clipboard.
 std::string statisticsTabText(const LogStatistics& statistics);
-/// The statistics as one JSON object (UTF-8): {"rows":N,"totals":[...],"runs":[...]}, each
+/// The statistics as one JSON object (UTF-8): {"rows":N,"totals":[...],"first_run":F,
+/// "runs":[...]} (the runs kept, the first of them run F, counted from 1), each
 /// series an object with the keys function, unit, first_row, last_row, rows, n, min, max, mean,
 /// sd, first, last, slope_per_minute, overloads, pass, fail, yield_percent (null where none).
 std::string statisticsJson(const LogStatistics& statistics);

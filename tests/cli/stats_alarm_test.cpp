@@ -87,6 +87,24 @@ TEST_F(StatsCommand, JsonOfAFileMadeBySim) {
     EXPECT_NE(r.out.find("\"first\":5.123,"), std::string::npos) << r.out;
 }
 
+// A journal keeps the rows' date-times: the slope comes from them.
+TEST(StatsCommandJournal, SlopeFromAKeptJournal) {
+    TempFolder folder;
+    const std::string in = folder.file("readings-2026-12-10_10-15-30.journal");
+    writeFile(in,
+              "VXM90 journal 1\n"
+              "R\t1796897730000\t4\t1\t=10:15:30\t=DC\t=1.000\t=V\t=pass\t\t=AUTO\n"
+              "R\t1796897760000\t4\t2\t=10:16:00\t=DC\t=1.500\t=V\t=pass\t\t=AUTO\n"
+              "R\t1796897790000\t4\t3\t=10:16:30\t=DC\t=2.000\t=V\t=Fail\t\t=AUTO\n");
+    const ProcessResult r = runShell(shellQuote(kCliPath) + " stats --json " + shellQuote(in));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("\"n\":3,\"min\":1,\"max\":2,\"mean\":1.5,\"sd\":0.5,\"first\":1,"
+                   "\"last\":2,\"slope_per_minute\":1,\"overloads\":0,\"pass\":2,\"fail\":1,"),
+        std::string::npos)
+        << r.out;
+}
+
 struct UsageCase {
     const char* name;
     std::string arguments;
@@ -138,7 +156,7 @@ TEST(LogAlarms, OnAlarmCommandReceivesItsVariables) {
     writeFile(folder.file("record.sh"),
               "printf '%s|%s|%s|%s|%s|%s\\n' \"$1\" \"$VXM90_ALARM\" \"$VXM90_ALARM_STATE\" "
               "\"$VXM90_ALARM_READING\" \"$VXM90_ALARM_TIME\" \"$VXM90_ALARM_TIME_MS\" >> \"$2\"\n"
-              "grep -E '^Sig(Blk|Ign):' /proc/$$/status >> \"$2.signals\"\n");
+              "grep -E '^Sig(Blk|Ign):' /proc/self/status >> \"$2.signals\"\n");
     // Limits of -1 to 1: the first reading (5.123 V) is Fail, the alarm starts at once.
     const ProcessResult r = runShell(
         shellQuote(kCliPath) + " sim --rate 0 --count 4 | " + shellQuote(kCliPath) + " log --out " +
@@ -157,7 +175,8 @@ TEST(LogAlarms, OnAlarmCommandReceivesItsVariables) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return std::regex_match(l, started);
     })) << readFile(record);
-    // The logger blocks SIGINT and SIGTERM for itself; the command has none blocked or ignored.
+    // The logger blocks SIGINT and SIGTERM for itself; the command has neither blocked nor
+    // ignored (grep reads its own status: the mask it inherited from the script).
     constexpr unsigned long long kIntAndTerm = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
     for (const std::string& line : splitLines(readFile(record + ".signals"))) {
         const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);

@@ -55,7 +55,8 @@ Summary summary(const SeriesStatistics& s) {
             s.fail,      s.count > 0 ? std::optional(s.mean) : std::nullopt};
 }
 
-std::vector<Summary> summaries(const std::vector<SeriesStatistics>& series) {
+template <typename Series>
+std::vector<Summary> summaries(const Series& series) {
     std::vector<Summary> out;
     for (const SeriesStatistics& s : series)
         out.push_back(summary(s));
@@ -221,6 +222,28 @@ TEST(TableStatistics, FollowsAppendsClearsAndLoads) {
     // After the load, appends reuse the new pool and nothing of the old.
     table.append(record({"OHM", "4.800", "k*", "pass"}, 3));
     EXPECT_EQ(follower.statistics().totals()[0].max, 4800.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogStatistics, KeepsTheLastRunsOfALogThatChangesFunctionOnEveryRow) {
+    LogTable table;
+    const std::size_t rows = LogStatistics::kMaxRuns + 5;
+    for (std::size_t i = 0; i < rows; ++i)
+        table.append(record({i % 2 == 0 ? "DC" : "AC", "1", "V", "pass"}, 1));
+    LogStatistics statistics;
+    computeStatistics(table, statistics);
+    EXPECT_EQ(statistics.runs().size(), LogStatistics::kMaxRuns);
+    EXPECT_EQ(statistics.firstRunNumber(), 6u);
+    EXPECT_EQ(statistics.runs().front().firstRow, 5u);
+    EXPECT_EQ(statistics.runs().back().firstRow, rows - 1);
+    // The totals still count every row.
+    ASSERT_EQ(statistics.totals().size(), 2u);
+    EXPECT_EQ(statistics.totals()[0].rows + statistics.totals()[1].rows, rows);
+    statistics.clear();
+    EXPECT_EQ(statistics.firstRunNumber(), 1u);
 }
 
 }  // namespace

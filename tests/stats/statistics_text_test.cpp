@@ -109,7 +109,8 @@ TEST_F(StatisticsOfATable, JsonCarriesEverySeries) {
                         "\"pass\":1,\"fail\":0,\"yield_percent\":100}"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"runs\":[{\"function\":\"DC\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"first_run\":1,\"runs\":[{\"function\":\"DC\""), std::string::npos)
+        << json;
     EXPECT_EQ(json.back(), '}');
 }
 
@@ -126,7 +127,7 @@ TEST(StatisticsText, JsonEscapesTextsAndNamesMissingValuesNull) {
 
 TEST(StatisticsText, EmptyLog) {
     const LogStatistics statistics;
-    EXPECT_EQ(statisticsJson(statistics), "{\"rows\":0,\"totals\":[],\"runs\":[]}");
+    EXPECT_EQ(statisticsJson(statistics), "{\"rows\":0,\"totals\":[],\"first_run\":1,\"runs\":[]}");
     EXPECT_EQ(statisticsTabText(statistics).find('\n'), statisticsTabText(statistics).size() - 1);
 }
 
