@@ -11,6 +11,7 @@
 #include "cli/command_args.h"
 #include "cli/commands.h"
 #include "cli/input_reader.h"
+#include "cli/log_alarms.h"
 #include "cli/log_output.h"
 #include "cli/log_publishers.h"
 #include "cli/log_target.h"
@@ -131,11 +132,12 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
          {"no-repeat", "help", "usb", "simulated-cable"}}};
     spec.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
+    spec.options.withValue.insert(std::begin(kLogAlarmOptionNames), std::end(kLogAlarmOptionNames));
     int ended = kExitOk;
     const auto parsed = readCommandArgs(
         spec, args,
         [&out] {
-            out << kHelp << kPublishHelp;
+            out << kHelp << kPublishHelp << '\n' << kLogAlarmHelp;
             return true;
         },
         err, ended);
@@ -153,6 +155,8 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     }
     const auto options = limitOptions(*parsed, error);
     if (!options) return usage(error);
+    const auto alarmOptions = logAlarmOptions(*parsed, error);
+    if (!error.empty()) return usage(error);
 
     const auto port = parsed->value("port");
     const bool usb = parsed->has("usb");
@@ -214,11 +218,15 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     const SystemTimeZone zone;
     LogOutput output(*outFile, zone, err, publishing->device);
     LogPublishers publishers(*publishing, "log");
-    target.setWriter([&output, &session, &publishers] {
+    std::optional<LogAlarms> alarms;
+    if (alarmOptions) session.setDisplay(&alarms.emplace(*alarmOptions, clock, zone, err));
+    if (alarms) alarms->connected(true);
+    target.setWriter([&output, &session, &publishers, &alarms] {
         using namespace std::chrono;
         output.update(session.cds1(),
                       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
         publishers.update(session.cds1());
+        if (alarms) alarms->tick();
     });
     StopSignals::Deadline deadline;
     if (seconds) {
@@ -237,6 +245,10 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         case Source::Port:
             end = capturePort(*port, target, stop, deadline, err);
             break;
+    }
+    if (alarms) {
+        alarms->connected(false);
+        alarms->finish();
     }
     // A source that failed before the first row leaves nothing to save: the target stays.
     if (end == CaptureEnd::Failed && !output.started() && session.cds1().empty()) {

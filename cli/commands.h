@@ -22,6 +22,7 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 int runUsb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 /// Sends a data file's or a journal's readings to MQTT and/or InfluxDB.
 int runPublish(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 /// The one command built on Qt (library vxm_cli_report): writes the report as a PDF.
 int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -24,6 +24,7 @@ Commands:
   report    load a data file and write its printed report as a PDF
   usb       list the HID devices the program sees ('usb list')
   publish   send a data file's or a journal's readings to an MQTT broker or InfluxDB
+  stats     the statistics of a data file: min, max, mean, deviation, yield per function
 
 'vxm90-cli COMMAND --help' describes each command.
 )";
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
             status = runReport(args, std::cout, std::cerr);
         } else if (command == "publish") {
             status = runPublish(args, std::cout, std::cerr);
+        } else if (command == "stats") {
+            status = runStats(args, std::cout, std::cerr);
         } else if (command == "usb") {
             status = runUsb(args, std::cout, std::cerr);
         } else {

@@ -2,13 +2,40 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <optional>
+
 #include "report/data_report.h"
 #include "report/report_page_setup.h"
+#include "report/summary_pages.h"
 
-ReportPdfResult writeReportPdf(const LogTable& table, const QString& fileName) {
+namespace {
+
+// The report's pages, then the summary's, all on one painter.
+bool printWithSummary(const DataReport1& report, const SummaryPages& summary,
+                      QPagedPaintDevice& device) {
+    const PageFrame frame = pageFrame(device.pageLayout());
+    const std::size_t reportPages = report.paginate(frame).pageCount();
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    for (std::size_t page = 0; page < reportPages; ++page) {
+        if (page > 0 && !device.newPage()) return false;
+        if (!report.drawPage(painter, frame, page)) return false;
+    }
+    for (std::size_t page = 0; page < summary.pageCount(frame); ++page) {
+        if ((reportPages > 0 || page > 0) && !device.newPage()) return false;
+        if (!summary.drawPage(painter, frame, page)) return false;
+    }
+    return painter.end();
+}
+
+}  // namespace
+
+ReportPdfResult writeReportPdf(const LogTable& table, const QString& fileName,
+                               const LogStatistics* summary) {
     ReportPdfResult result;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -25,12 +52,17 @@ ReportPdfResult writeReportPdf(const LogTable& table, const QString& fileName) {
         page.setMinimumMargins(QMarginsF());
         page.setMargins(QMarginsF());
         writer.setPageLayout(page);
-        if (!printReport(report, writer)) {
+        const std::optional<SummaryPages> summaryPages =
+            summary ? std::optional<SummaryPages>(*summary) : std::nullopt;
+        if (!(summaryPages ? printWithSummary(report, *summaryPages, writer)
+                           : printReport(report, writer))) {
             result.error = QStringLiteral("the report could not be drawn");
             file.cancelWriting();
             return result;
         }
-        result.pages = report.paginate(pageFrame(writer.pageLayout())).pageCount();
+        const PageFrame frame = pageFrame(writer.pageLayout());
+        result.pages = report.paginate(frame).pageCount();
+        if (summaryPages) result.pages += summaryPages->pageCount(frame);
     }
     if (!file.commit()) {
         result.error = file.errorString();

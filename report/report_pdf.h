@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+class LogStatistics;
 class LogTable;
 
 /// The outcome of writing the report as a PDF file.
@@ -16,4 +17,7 @@ struct ReportPdfResult {
 /// Writes the report of every record in `table` to `fileName` as a PDF on A4 portrait with
 /// 10 mm margins. The file appears only once complete: a failure leaves what was there before.
 /// A log without records gives a PDF of one blank page. Needs a QGuiApplication (fonts).
-ReportPdfResult writeReportPdf(const LogTable& table, const QString& fileName);
+/// summary: when given, its statistics table follows the records on pages of its own
+/// (SummaryPages), counted in `pages`.
+ReportPdfResult writeReportPdf(const LogTable& table, const QString& fileName,
+                               const LogStatistics* summary = nullptr);

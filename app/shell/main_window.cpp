@@ -31,6 +31,7 @@
 #include "app/links/connection_bar.h"
 #include "app/shell/platform_info.h"
 #include "app/shell/recovery_journal.h"
+#include "app/stats/statistics_feature.h"
 #include "decode/frame_assembler.h"
 #include "decode/lcd_panel.h"
 #include "decode/limit_comparator.h"
@@ -142,6 +143,8 @@ void TFCOMM::FormCreate() {
                    QString::fromLatin1(platformCaptionSuffix(is64Bit)));
 
     buildMenus();
+    m_statistics =
+        new StatisticsFeature({cds1(), m_env.clock, m_env.timers, zone()}, this, menuBar());
     wireCommands();
     m_fileCommands =
         std::make_unique<FileCommands>(m_session->cds1(), m_env.locale, zone(), m_env.dialogs, this,

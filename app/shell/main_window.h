@@ -53,6 +53,7 @@ class RecoveryJournal;
 class ReportDialogs;
 class ReportPreview;
 class ReportPrinter;
+class StatisticsFeature;
 class TChartControl;
 class TimeZone;
 
@@ -167,6 +168,7 @@ public:
     LimitsPanel* Panel4() const { return m_Panel4; }
     LinkLampWidget* linkLamp() const { return m_linkLamp; }
     QMenu* recordMenu() const { return m_recordMenu; }
+    StatisticsFeature& statistics() const { return *m_statistics; }
     QAction* recordLimitAction(RecordLimitChoice choice) const;
     QAction* New1() const { return m_New1; }
     QAction* Save1() const { return m_Save1; }
@@ -214,6 +216,7 @@ private:
     ChartView* m_Chtshow = nullptr;
 
     QMenu* m_recordMenu = nullptr;
+    StatisticsFeature* m_statistics = nullptr;  // a child of the window
     QAction* m_New1 = nullptr;
     QAction* m_Save1 = nullptr;
     QActionGroup* m_recordLimits = nullptr;

@@ -17,6 +17,7 @@
 
 #include "app/common/dialogs.h"
 #include "app/shell/recovery_journal.h"
+#include "app/stats/statistics_feature.h"
 #include "decode/frame_assembler.h"
 #include "decode/meter_decoder.h"
 #include "log/chart_pager.h"
@@ -92,6 +93,7 @@ void TFCOMM::reportPreviewClosed() {
 void TFCOMM::ConTimerTimer() {
     m_links->tick();
     m_linkLamp->setPanelState(m_session->decoder().panel());
+    m_statistics->setLinkOpen(m_links->connectedLink() != nullptr);
 }
 
 void TFCOMM::Timer3Timer() {
@@ -118,6 +120,7 @@ void TFCOMM::ReadingDecoded(const TMeterReading& reading, double) {
     m_linkLamp->setPanelState(panel);
     m_Panel4->showReading(reading.ValueText);
     showLogState();
+    m_statistics->reading(reading);
 }
 
 void TFCOMM::selectRecordLimit(RecordLimitChoice choice) {

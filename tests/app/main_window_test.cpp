@@ -139,10 +139,12 @@ TEST_F(MainWindow, StartsWithTheDesignsLayoutAndState) {
     EXPECT_EQ(w().COMM2().ComPortPollingDelay(), 100);
     EXPECT_FALSE(w().COMM2().IsOpen());
 
-    // The menu bar shows "Record" alone: the record limits, "10000" checked; New and Save hidden.
+    // The menu bar shows "Record" and "Statistics": the record limits, "10000" checked; New and
+    // Save hidden.
     const QList<QAction*> menus = w().menuBar()->actions();
-    ASSERT_EQ(menus.size(), 1);
+    ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus.front()->text(), "Record");
+    EXPECT_EQ(menus.back()->text(), "Statistics");
     QStringList visible;
     for (QAction* item : w().recordMenu()->actions()) {
         if (item->isVisible()) visible << item->text() + (item->isChecked() ? "*" : "");

@@ -102,3 +102,45 @@ TEST_F(ReportCommand, OtherCommandsLoadNoPlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SummaryCase {
+    const char* name;
+    int records;
+    std::size_t pages;
+    const char* said;
+};
+
+TEST(ReportSummary, LastPageHoldsTheStatisticsTable) {
+    TempFolder folder;
+    const SummaryCase cases[] = {
+        {"FortyRecords", 40, 3, ": 3 pages, 40 records\n"},
+        {"NoRecords", 0, 1, ": no records, one page of statistics\n"},
+    };
+    for (const SummaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = folder.file(std::string(c.name) + ".txt");
+        writeFile(in, textLog(c.records));
+        const std::string pdf = folder.file(std::string(c.name) + ".pdf");
+        const ProcessResult r = runShell(report(in, pdf) + " --summary");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, pdf + c.said);
+        const auto pages = readPdfWords(pdf);
+        ASSERT_TRUE(pages.has_value());
+        ASSERT_EQ(pages->size(), c.pages);
+        const PdfPage& last = pages->back();
+        EXPECT_EQ(last.find("Statistics").size(), 1u);
+        EXPECT_EQ(last.find("yield").size(), 1u);
+        EXPECT_EQ(last.find("Foot").size(), 0u) << "the summary is no report page";
+        if (c.records > 0) {
+            // 05.99 kOhm is 5990 Ohm: min, max, mean, first and last of "all" and of "run 1".
+            EXPECT_EQ(last.find("5990").size(), 10u);
+            EXPECT_EQ(last.find("\u03A9").size(), 2u);
+            EXPECT_EQ(last.find("100.0").size(), 2u);
+            EXPECT_EQ(last.find(std::to_string(c.records)).size(), 6u) << "rows, n and pass";
+        }
+    }
+}
+
+}  // namespace
