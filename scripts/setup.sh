@@ -11,6 +11,7 @@ packages=(
   libudev-dev libjpeg62-turbo-dev
   xvfb xauth x11-apps imagemagick poppler-utils xdotool
   fonts-liberation fonts-crosextra-carlito fonts-dejavu-core
+  lintian appstream desktop-file-utils file
 )
 
 sudo_cmd=()
