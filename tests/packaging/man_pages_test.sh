@@ -56,13 +56,20 @@ for variable in $(grep -oE '\b(VXM90|XDG)_[A-Z0-9_]+' <<<"$help" | sort -u); do
     grep -q "\b$variable\b" <<<"$environment" || fail "vxm90.1's ENVIRONMENT lacks $variable"
 done
 
-# Both pages carry the version both programs report.
+# Both pages carry the version both programs report, and both programs answer --help and
+# --version.
 for program in "$cli" "$window"; do
     name=$(basename "$program")
     version=$("$program" --version) || fail "$name --version fails"
     [[ $version == "$name "[0-9]* ]] || fail "$name --version prints '$version'"
     grep -q "^\.TH .*\"vxm90 ${version#* }\"" "$man_dir/$name.1" ||
         fail "$name.1 does not carry version ${version#* }"
+    # A text that cannot be written is a failure, not a success.
+    for option in --version --help; do
+        if "$program" "$option" >/dev/full 2>/dev/null; then
+            fail "$name $option into a full disk exits 0"
+        fi
+    done
 done
 
 if ((failures > 0)); then
