@@ -9,8 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${VXM_BUILD_DIR:-build/package}
+# Debian's own flags for packaged programs, hardening included (stack protector, fortified
+# functions, relocations read-only and bound at start).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVXM_BUILD_TESTS=OFF \
-    -DVXM_BUILD_BENCH=OFF >/dev/null
+    -DVXM_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" --target vxm90 vxm90-cli
 bash scripts/check-package.sh "$build"
 deb=$(ls "$build"/package-check/vxm90_*.deb)

@@ -31,7 +31,7 @@ cp "$deb" "$root/tmp/vxm90.deb"
 chroot "$root" /bin/bash -euo pipefail -c '
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 # The files of the system, leaving out what apt and dpkg keep for themselves, caches,
-# logs and the kernel'"'"'s file systems.
+# logs and the kernel file systems.
 files() {
     find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /run \
         -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg -o -path /var/log \
