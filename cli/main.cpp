@@ -26,18 +26,33 @@ Commands:
   publish   send a data file's or a journal's readings to an MQTT broker or InfluxDB
   stats     the statistics of a data file: min, max, mean, deviation, yield per function
 
+Options:
+  --help      show this text
+  --version   show the program's version
+
 'vxm90-cli COMMAND --help' describes each command.
 )";
+
+/// Writes text to standard output; a write that fails is an error, not a success.
+int print(std::string_view text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout) return kExitOk;
+    std::cerr << "vxm90-cli: " << writeErrorText(errno) << '\n';
+    return kExitFailure;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        (words.empty() ? std::cerr : std::cout) << kHelp;
-        return words.empty() ? kExitUsage : kExitOk;
+    if (words.empty()) {
+        std::cerr << kHelp;
+        return kExitUsage;
     }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") return print(kHelp);
+    if (words[0] == "--version") return print("vxm90-cli " VXM90_VERSION "\n");
     const std::vector<std::string> args(words.begin() + 1, words.end());
     const std::string& command = words[0];
     int status = kExitUsage;

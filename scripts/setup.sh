@@ -13,6 +13,7 @@ packages=(
   libmosquitto-dev mosquitto influxdb
   xvfb xauth x11-apps imagemagick poppler-utils xdotool
   fonts-liberation fonts-crosextra-carlito fonts-dejavu-core
+  lintian appstream desktop-file-utils file
 )
 
 sudo_cmd=()
