@@ -8,10 +8,9 @@
 #include "link/hid/hid_strings.h"
 
 THidDevice::THidDevice(HidPlatform& platform, std::unique_ptr<THidPnPInfo> PnPInfo,
-                       THidDeviceController* owner, THidDataEvent dataHandler,
-                       THidPlugEvent unplugHandler)
+                       HidDeviceHome* home, THidDataEvent dataHandler, THidPlugEvent unplugHandler)
     : m_platform(platform),
-      m_owner(owner),
+      m_home(home),
       m_PnPInfo(std::move(PnPInfo)),
       m_readState(std::make_shared<HidReadState>(platform, m_PnPInfo->DevicePath())) {
     SetDataHandler(std::move(dataHandler));
@@ -32,7 +31,7 @@ THidDevice::~THidDevice() {
     m_UnplugHandler = {};
     CloseHandles();
     m_preparsed.reset();
-    if (m_owner != nullptr) m_owner->relist(*this, dataHandler, unplugHandler);
+    if (m_home != nullptr) m_home->checkIn(*this, dataHandler, unplugHandler);
 }
 
 HidOpenResult<std::unique_ptr<HidHandle>> THidDevice::openMain() {

@@ -28,6 +28,21 @@ private:
     HidInterface m_interface;
 };
 
+/// Where a device object goes when it is released: the controller whose list holds the device.
+/// The device calls it from its destructor, after its reader has stopped and its handles are
+/// closed, and the controller puts a fresh object for the same device into its list (that is
+/// how a checked-out device is checked in). GUI thread only.
+class HidDeviceHome {
+public:
+    /// released: the object being destroyed, still in the list; the handlers it carried go to
+    /// the fresh object.
+    virtual void checkIn(THidDevice& released, const THidDataEvent& dataHandler,
+                         const THidPlugEvent& unplugHandler) = 0;
+
+protected:
+    ~HidDeviceHome() = default;
+};
+
 /// One HID device interface: identification, strings, input report length, feature reports,
 /// and the reader that hands its input reports to the data handler.
 ///
@@ -42,17 +57,23 @@ public:
     static constexpr std::int32_t kMaxReaderSleepTime = 10000;
 
     /// Opens the device (read and write, else for queries only), reads its attributes and
-    /// closes it again. owner may be null. Throws EControllerError "device cannot be opened"
-    /// or "device cannot be identified". platform must outlive the device.
-    THidDevice(HidPlatform& platform, std::unique_ptr<THidPnPInfo> PnPInfo,
-               THidDeviceController* owner, THidDataEvent dataHandler, THidPlugEvent unplugHandler);
-    /// The device's release: stops the reader, closes the handles, and if it is in its owner's
-    /// list the owner re-lists it (a checked-out device is checked in this way).
+    /// closes it again. home may be null (a device no list takes back). Throws EControllerError
+    /// "device cannot be opened" or "device cannot be identified". platform must outlive the
+    /// device.
+    THidDevice(HidPlatform& platform, std::unique_ptr<THidPnPInfo> PnPInfo, HidDeviceHome* home,
+               THidDataEvent dataHandler, THidPlugEvent unplugHandler);
+    /// The device's release: stops the reader, closes the handles, then goes back to its home,
+    /// if it still has one (a checked-out device is checked in this way).
     ~THidDevice();
     THidDevice(const THidDevice&) = delete;
     THidDevice& operator=(const THidDevice&) = delete;
 
-    THidDeviceController* Owner() const { return m_owner; }
+    /// Whether a list takes the device back at its release; false once its controller is gone.
+    bool HasHome() const { return m_home != nullptr; }
+    /// The controller is going: the device will not go back to it.
+    void leaveHome() { m_home = nullptr; }
+    /// For the home's fresh object at a release; the released object keeps none.
+    std::unique_ptr<THidPnPInfo> takePnPInfo() { return std::move(m_PnPInfo); }
     const THidPnPInfo& PnPInfo() const { return *m_PnPInfo; }
 
     bool PluggedIn() const;
@@ -145,7 +166,7 @@ private:
     void deliverError(std::uint32_t error);
 
     HidPlatform& m_platform;
-    THidDeviceController* m_owner;
+    HidDeviceHome* m_home;
     std::unique_ptr<THidPnPInfo> m_PnPInfo;
     std::shared_ptr<HidReadState> m_readState;
     bool m_ReadWriteAccess = false;

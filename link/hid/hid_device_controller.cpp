@@ -43,7 +43,7 @@ THidDeviceController::~THidDeviceController() {
     if (m_watching) m_monitor.stop();
     const std::vector<THidDevice*> devices = std::exchange(m_DeviceList, {});
     for (THidDevice* device : devices) {
-        device->m_owner = nullptr;
+        device->leaveHome();
         if (device->CheckedOut()) {
             device->MarkUnplugged();
         } else {
@@ -55,7 +55,7 @@ THidDeviceController::~THidDeviceController() {
 std::unique_ptr<THidDevice> THidDeviceController::makeDevice(std::unique_ptr<THidPnPInfo> pnpInfo,
                                                              THidDataEvent dataHandler,
                                                              THidPlugEvent unplugHandler) {
-    auto device = std::make_unique<THidDevice>(m_platform, std::move(pnpInfo), this,
+    auto device = std::make_unique<THidDevice>(m_platform, std::move(pnpInfo), home(),
                                                std::move(dataHandler), std::move(unplugHandler));
     device->setDataErrorHandler(m_OnDeviceDataError);
     return device;
@@ -125,7 +125,7 @@ void THidDeviceController::DeviceChange() {
     };
     for (auto& f : fresh) {
         if (!listed(*f)) continue;
-        f->m_owner = nullptr;
+        f->leaveHome();
         f.reset();
     }
     for (auto& f : fresh) {
@@ -188,8 +188,8 @@ std::unique_ptr<THidDevice> THidDeviceController::CheckOutAt(std::int32_t index)
     return std::unique_ptr<THidDevice>(device);
 }
 
-void THidDeviceController::relist(THidDevice& released, const THidDataEvent& dataHandler,
-                                  const THidPlugEvent& unplugHandler) {
+void THidDeviceController::checkIn(THidDevice& released, const THidDataEvent& dataHandler,
+                                   const THidPlugEvent& unplugHandler) {
     const auto at = std::find(m_DeviceList.begin(), m_DeviceList.end(), &released);
     if (at == m_DeviceList.end()) return;
     const bool wasCheckedOut = released.CheckedOut();
@@ -200,7 +200,7 @@ void THidDeviceController::relist(THidDevice& released, const THidDataEvent& dat
     }
     if (wasCheckedOut) --m_CheckedOutCount;
     try {
-        auto device = std::make_unique<THidDevice>(m_platform, std::move(released.m_PnPInfo), this,
+        auto device = std::make_unique<THidDevice>(m_platform, released.takePnPInfo(), home(),
                                                    dataHandler, unplugHandler);
         device->setReaderSleepTime(released.ReaderSleepTime());
         device->setDataErrorHandler(released.DataErrorHandler());

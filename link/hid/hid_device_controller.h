@@ -23,13 +23,25 @@ struct HidUnopenedDevice {
 
 /// The list side of the HID layer: the HID devices present, reconciled at every device change
 /// with arrival and removal events, lent out (CheckOutAt) and taken back (the borrower
-/// releases the device object, which re-lists itself here).
+/// releases the device object, which checks itself in here).
 ///
 /// One per program. Every member is called on the GUI thread, and so are its handlers.
-/// DeviceList owns the checked-in devices; a checked-out device is owned by its borrower and
-/// stays in the list until it is released. platform and monitor must outlive the controller
-/// and every device it made.
-class THidDeviceController {
+///
+/// Who owns what, and in which order things end:
+/// - DeviceList owns the checked-in devices. A checked-out device is owned by its borrower's
+///   std::unique_ptr and stays in the list (as a plain pointer) until it is released.
+/// - A device owns its reader (THidDeviceReadThread, a std::jthread). The thread itself shares
+///   only the device's read state; the device is touched on the GUI thread alone, inside the
+///   hand-over calls, while the thread waits.
+/// - Releasing a device: its destructor stops and joins the reader, closes the handles, then
+///   calls checkIn() on its home (this controller), which puts a fresh object for the same
+///   device in its place, or drops it from the list when it was unplugged.
+/// - Destroying the controller: it stops watching, deletes the checked-in devices and tells
+///   the checked-out ones that they have no home any more (leaveHome), so their later release
+///   touches nothing of the controller. A borrower therefore releases its devices before or
+///   after the controller, as it likes; UsbConnection releases them first.
+/// platform and monitor must outlive the controller and every device it made.
+class THidDeviceController : private HidDeviceHome {
 public:
     /// Lists the devices present and, when the platform is available, starts watching for
     /// changes. Throws EControllerError "Only one THidDeviceController allowed per program"
@@ -87,8 +99,6 @@ public:
     void setOnDeviceUnplug(THidPlugEvent handler);
 
 private:
-    friend class THidDevice;
-
     /// Counts controllers alive; the count drops also when construction fails later on.
     class Instance {
     public:
@@ -101,9 +111,10 @@ private:
     std::vector<std::unique_ptr<THidDevice>> ScanDevices();
     std::unique_ptr<THidDevice> makeDevice(std::unique_ptr<THidPnPInfo> pnpInfo,
                                            THidDataEvent dataHandler, THidPlugEvent unplugHandler);
-    /// Called by a device of the list that is being released.
-    void relist(THidDevice& released, const THidDataEvent& dataHandler,
-                const THidPlugEvent& unplugHandler);
+    HidDeviceHome* home() { return this; }
+    /// A device of the list is being released: a fresh object takes its place.
+    void checkIn(THidDevice& released, const THidDataEvent& dataHandler,
+                 const THidPlugEvent& unplugHandler) override;
     /// Raises handler for device with Enumerating set; false when the handler released it.
     template <typename Call>
     bool raiseFor(THidDevice& device, Call&& call);

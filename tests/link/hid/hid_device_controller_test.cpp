@@ -307,7 +307,7 @@ TEST_F(HidDeviceControllerTest, DestructionMarksCheckedOutDevicesUnpluggedForThe
     ASSERT_TRUE(platform.waitUntilReadWaits("/dev/hidraw0"));
     controller.reset();
     EXPECT_EQ(unplugs, 0);  // the controller's own handler is not called during its teardown
-    EXPECT_EQ(borrowed->Owner(), nullptr);
+    EXPECT_FALSE(borrowed->HasHome());
     EXPECT_FALSE(borrowed->PluggedIn());
     ASSERT_TRUE(runUntil([&] { return !errors.empty(); }));  // its reads now fail
     borrowed.reset();                                        // no owner: nothing to re-list
