@@ -166,8 +166,7 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
 
 }  // namespace
 
-int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out,
-           std::ostream& err) {
+int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args = words;
     std::string sourceError;
     const auto sources = takeSources(args, sourceError);
@@ -213,8 +212,9 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out,
             return usage("--port takes a device, e.g. /dev/ttyUSB0");
         // The last cable of the moment is no stable id to tell one meter's rows by.
         if (several && source.usb && source.name.empty()) {
-            return usage("with several sources, give each --usb its cable's ID (vxm90-cli usb "
-                         "list shows their nodes and serial numbers)");
+            return usage(
+                "with several sources, give each --usb its cable's ID (vxm90-cli usb "
+                "list shows their nodes and serial numbers)");
         }
         if (!ids.insert(source.name).second)
             return usage("the source " + source.name + " is given twice");
@@ -256,7 +256,8 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out,
     const auto publishing = publishSettings(*parsed, device, 10.0, error);
     if (!publishing) return usage(error);
     if (several && parsed->value("device"))
-        return usage("--device names the one source; several sources are published under their own ids");
+        return usage(
+            "--device names the one source; several sources are published under their own ids");
     if (several && alarmOptions)
         return usage("the alarm options take one source; run one capture per meter for them");
     // Hours of logging must not end in a save that could never work.

@@ -123,15 +123,17 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
             anyLive = anyLive || source->live;
             anyWanting = anyWanting || (source->live && !source->target->full());
         }
-        if (!anyLive) loop.end(CaptureEnd::LinkLost);
-        else if (!anyWanting) loop.end(CaptureEnd::CountReached);
+        if (!anyLive)
+            loop.end(CaptureEnd::LinkLost);
+        else if (!anyWanting)
+            loop.end(CaptureEnd::CountReached);
     };
     for (std::size_t index = 0; index < sources.size(); ++index) {
         Source& source = *sources[index];
         source.target = std::make_unique<LogTarget>(source.session, setup.count);
         if (!csv) {
-            source.output = std::make_unique<LogOutput>(sourceFileName(setup.outFile, source.spec.id()),
-                                                        zone, err, source.spec.id());
+            source.output = std::make_unique<LogOutput>(
+                sourceFileName(setup.outFile, source.spec.id()), zone, err, source.spec.id());
         }
         source.target->setWriter([&source, &shared, &sharedFailed, &setup, &err, index] {
             if (!source.opened) return;  // its file stays as it was
@@ -155,7 +157,8 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
                 (event.reason.isEmpty() ? event.text : event.reason).toStdString();
             if (event.kind == LinkEventKind::Failed) {
                 err << "vxm90-cli log: cannot open " << device
-                    << (reason.empty() ? "" : ": " + reason) << '\n' << std::flush;
+                    << (reason.empty() ? "" : ": " + reason) << '\n'
+                    << std::flush;
                 return;
             }
             err << "vxm90-cli log: " << device << " was lost"

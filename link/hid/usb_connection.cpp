@@ -70,11 +70,11 @@ void UsbConnection::selectCableLine() {
     m_devListIndex = -1;
     for (int line = static_cast<int>(m_devList.size()) - 1; line >= 0; --line) {
         const DevListLine& entry = m_devList[static_cast<std::size_t>(line)];
-        const bool chosen =
-            m_cableId.empty()
-                ? entry.text == QLatin1String(kUsbCableProduct)
-                : entry.device && entry.device->ProductString() == QLatin1String(kUsbCableProduct) &&
-                      cableMatches(*entry.device, m_cableId);
+        const bool chosen = m_cableId.empty() ? entry.text == QLatin1String(kUsbCableProduct)
+                                              : entry.device &&
+                                                    entry.device->ProductString() ==
+                                                        QLatin1String(kUsbCableProduct) &&
+                                                    cableMatches(*entry.device, m_cableId);
         if (chosen) {
             m_devListIndex = line;
             break;

@@ -74,8 +74,8 @@ TEST(LogSeveralSources, TextAndXmlGetAFilePerSourceNamedAfterIt) {
         const std::string pty = splitLines(r.out).at(0);
         EXPECT_FALSE(fileExists(file)) << extension;
         const std::string cableFile = folder.file("lab-simulated__dev_usb-cable" + extension);
-        const std::string ptyFile = folder.file("lab-" + pty.substr(5).replace(3, 1, "_") +
-                                                extension);
+        const std::string ptyFile =
+            folder.file("lab-" + pty.substr(5).replace(3, 1, "_") + extension);
         for (const std::string& name : {cableFile, ptyFile}) {
             ASSERT_TRUE(fileExists(name)) << name << "\n" << r.out;
             EXPECT_NE(r.out.find("Save table to specified file: " + name + " Scuss!"),
@@ -110,12 +110,30 @@ TEST(LogSeveralSources, ASourceThatCannotBeOpenedIsReportedAndTheOtherGoesOn) {
     EXPECT_FALSE(fileExists(folder.file("lab-vxm90-no-such-port.txt")));
 }
 
+TEST(LogSeveralSources, AMeterThatGoesAwayIsReportedAndTheOtherGoesOnToItsCount) {
+    TempFolder folder;
+    const std::string file = folder.file("lab.txt"), path = shellQuote(folder.file("pty"));
+    // The meter on the terminal goes away once it has logged rows; the cable logs its count.
+    const ProcessResult r = runShell(
+        kCli + " sim --pty --rate 12 --seed 4 >" + path + " & sim=$!; while [ ! -s " + path +
+        " ]; do :; done; pty=$(head -n 1 " + path + "); " + kCli + " log --usb " +
+        shellQuote(kCable) + " --simulated-cable --rate 12 --port \"$pty\" --count 40 --out " +
+        shellQuote(file) + " & log=$!; part=" + shellQuote(folder.file("lab-pts_")) +
+        "${pty#/dev/pts/}.txt; tries=0; while [ \"$(cat \"$part\" 2>/dev/null | wc -l)\" -lt 4 ] "
+        "&& [ $tries -lt 2000000 ]; do tries=$((tries+1)); done; kill $sim; wait $log");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(" was lost: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the other sources go on"), std::string::npos) << r.err;
+    EXPECT_EQ(splitLines(readFile(folder.file("lab-simulated__dev_usb-cable.txt"))).size(), 41U);
+}
+
 TEST(LogSeveralSources, NoSourceOpenedLeavesTheFileAlone) {
     TempFolder folder;
     const std::string file = folder.file("lab.csv");
     writeFile(file, "earlier\n");
-    const ProcessResult r = runShell(kCli + " log --port /dev/vxm90-none-1 --port "
-                                            "/dev/vxm90-none-2 --out " +
+    const ProcessResult r = runShell(kCli +
+                                     " log --port /dev/vxm90-none-1 --port "
+                                     "/dev/vxm90-none-2 --out " +
                                      shellQuote(file));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot open /dev/vxm90-none-2"), std::string::npos) << r.err;
@@ -126,8 +144,10 @@ TEST(LogSeveralSources, RefusesSourcesWithoutAStableIdOrTwice) {
     TempFolder folder;
     const std::string out = " --out " + shellQuote(folder.file("x.csv"));
     for (const char* options :
-         {"--usb --usb /dev/hidraw1", "--port /dev/ttyS0 --usb", "--usb /dev/hidraw1 --usb "
-          "/dev/hidraw1", "--port /dev/ttyS0 --port /dev/ttyS0", "--usb ''",
+         {"--usb --usb /dev/hidraw1", "--port /dev/ttyS0 --usb",
+          "--usb /dev/hidraw1 --usb "
+          "/dev/hidraw1",
+          "--port /dev/ttyS0 --port /dev/ttyS0", "--usb ''",
           "--port /dev/ttyS0 --port /dev/ttyS1 --device bench", "--port /dev/ttyS0 --port"}) {
         const ProcessResult r = runShell(kCli + " log " + options + out, "");
         EXPECT_EQ(r.status, 2) << options << ": " << r.err;
