@@ -49,17 +49,28 @@ the TAB text, e.g. `vxm90-cli convert FILE.partial.txt FILE`.
 
 Sources (standard input when none is given):
   (none)            the meter's raw serial byte stream on standard input, as decode reads it
-  --usb             the meter's USB cable, connected as the window's "USB Connection" does:
+  --usb [ID]        the meter's USB cable, connected as the window's "USB Connection" does:
                     the last HID device named "USB to Serial" gets the speed report and its
-                    input reports are read on their own thread
+                    input reports are read on their own thread; with an ID, the cable of
+                    that node, serial number or USB path (e.g. /dev/hidraw3, A1B2, 1-2.4;
+                    `vxm90-cli usb list` shows nodes and serial numbers)
   --simulated-cable   with --usb: the simulated cable (the simulated meter behind it, in
                     real time) is listed before the system's devices, so it is the one used
-                    when no real cable is plugged in
+                    when no real cable is plugged in; its ID is simulated:/dev/usb-cable
   --seed N          with --simulated-cable: the simulated meter's seed (default 1)
   --rate R          with --simulated-cable: packets per second (default 2.5; at most 12,
                     the fastest pace at which the cable delivers every packet; 0 = 12)
   --port DEVICE     a serial device or pseudo-terminal, opened and polled as the window's
                     "COM Connection" does (2400 baud, 8 data bits, no parity, 1 stop bit)
+
+Several meters: give --usb [ID] and --port DEVICE as often as there are meters, each cable
+with its ID (the ID, or the DEVICE, is the source's device id). All are logged at once, each
+through a session of its own (decoding, log rules, limits, --count); CSV gets one file with a
+"device" column first, TAB text, XML and line protocol one file per source named FILE-ID
+before the extension (log.txt and /dev/ttyUSB0: log-ttyUSB0.txt). A source that cannot be
+opened or goes away is reported and the others go on; the capture ends when every source has
+ended or logged its --count, after --seconds or on a signal. Each source is published under
+its own device id. The exit status is 1 when any source failed.
 
 The capture ends at the end of standard input, after --count N logged rows, after
 --seconds S, on SIGINT (Ctrl+C), SIGTERM, SIGHUP (the terminal closed), SIGPIPE, SIGUSR1 or
