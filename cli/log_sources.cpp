@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "cli/capture_loop.h"
 #include "cli/commands.h"
@@ -27,13 +28,19 @@ std::int64_t monotonicMs() {
 /// One meter of the capture: its session, links, outputs and publishers.
 struct Source {
     Source(const LogSourceSpec& source, const Clock& clock, const LocaleInfo& locale,
-           const PublishSettings& publishing)
-        : spec(source), session(chart, clock, locale), publishers(publishing, "log") {}
+           const PublishSettings& settings)
+        : spec(source),
+          publishing(settings),
+          published(settings.device),
+          session(chart, clock, locale) {}
 
     const LogSourceSpec spec;
+    const PublishSettings publishing;
+    const std::string published;  // the device id as published, also the tag of ".lp" lines
     MemoryChartSurface chart;
     MeterSession session;
-    LogPublishers publishers;
+    // Made once the source is open: a meter that never opened is never announced "online".
+    std::optional<LogPublishers> publishers;
     std::unique_ptr<LogTarget> target;
     std::unique_ptr<LogOutput> output;  // TAB text, XML, line protocol: a file of its own
     std::unique_ptr<MeterLinks> links;
@@ -133,7 +140,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
         source.target = std::make_unique<LogTarget>(source.session, setup.count);
         if (!csv) {
             source.output = std::make_unique<LogOutput>(
-                sourceFileName(setup.outFile, source.spec.id()), zone, err, source.spec.id());
+                sourceFileName(setup.outFile, source.spec.id()), zone, err, source.published);
         }
         source.target->setWriter([&source, &shared, &sharedFailed, &setup, &err, index] {
             if (!source.opened) return;  // its file stays as it was
@@ -145,7 +152,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
                     << shared->failure().value_or("write error") << '\n'
                     << std::flush;
             }
-            source.publishers.update(source.session.cds1());
+            if (source.publishers) source.publishers->update(source.session.cds1());
         });
         source.target->setOnFull(checkDone);
         linkSource(source, setup.simulatedCable, setup.cable, timers);
@@ -180,6 +187,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
             continue;
         }
         anyConnected = true;
+        source->publishers.emplace(source->publishing, "log");
         err << "vxm90-cli log: logging from " << source->spec.id() << '\n';
     }
     if (!anyConnected) {
@@ -206,6 +214,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
         if (source->link->connected()) source->link->disconnect();
         source->link->setEventHandler({});
         source->target->setOnFull({});
+        source->target->setWriter({});  // what it writes into goes before the sources
         tables.push_back(&source->session.cds1());
         ok = ok && !source->failed;
     }
@@ -225,7 +234,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
             report(source->output->finish(source->session.cds1()));
     }
     for (const auto& source : sources) {
-        if (!source->publishers.finish(err)) ok = false;
+        if (source->publishers && !source->publishers->finish(err)) ok = false;
     }
     return ok ? kExitOk : kExitFailure;
 }

@@ -183,6 +183,28 @@ TEST_F(MqttPublishing, TwoMetersInOneCaptureArePublishedUnderTheirOwnIds) {
     }
 }
 
+TEST_F(MqttPublishing, AMeterThatNeverOpenedIsNeverAnnouncedOnline) {
+    TestSubscriber subscriber(m_broker.port(), "lab/#", "unopened");
+    ASSERT_TRUE(subscriber.subscribed());
+    const ProcessResult r = runShell(
+        "export XDG_STATE_HOME=" + shellQuote(m_folder.path() + "/state") + "; " + kCliPath +
+        " log --usb simulated:/dev/usb-cable --simulated-cable --rate 12 --port "
+        "/dev/vxm90-no-such-port --count 3 --mqtt " +
+        m_broker.url("lab") + " --out " + shellQuote(m_folder.file("lab.csv")));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot open /dev/vxm90-no-such-port"), std::string::npos) << r.err;
+    // The meter that was open says goodbye; by then the broker has passed on all it got.
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            const auto s = payloadsOn(m, "lab/simulated:_dev_usb-cable/status");
+            return !s.empty() && s.back() == "offline";
+        },
+        10s));
+    EXPECT_EQ(payloadsOn(subscriber.messages(), "lab/simulated:_dev_usb-cable/reading").size(), 3u);
+    for (const ReceivedMessage& m : subscriber.messages())
+        EXPECT_EQ(m.topic.find("no-such-port"), std::string::npos) << m.topic << " " << m.payload;
+}
+
 TEST_F(MqttPublishing, StatusIsOnlineWhileRunningAndOfflineByTheLastWillAfterSigkill) {
     TestSubscriber subscriber(m_broker.port(), "lab/+/status", "status");
     ASSERT_TRUE(subscriber.subscribed());
