@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string_view>
 
 #include "cli/capture.h"
@@ -14,6 +15,7 @@
 #include "cli/log_alarms.h"
 #include "cli/log_output.h"
 #include "cli/log_publishers.h"
+#include "cli/log_sources.h"
 #include "cli/log_target.h"
 #include "cli/stop_signals.h"
 #include "decode/integer_text.h"
@@ -47,17 +49,28 @@ the TAB text, e.g. `vxm90-cli convert FILE.partial.txt FILE`.
 
 Sources (standard input when none is given):
   (none)            the meter's raw serial byte stream on standard input, as decode reads it
-  --usb             the meter's USB cable, connected as the window's "USB Connection" does:
+  --usb [ID]        the meter's USB cable, connected as the window's "USB Connection" does:
                     the last HID device named "USB to Serial" gets the speed report and its
-                    input reports are read on their own thread
+                    input reports are read on their own thread; with an ID, the cable of
+                    that node, serial number or USB path (e.g. /dev/hidraw3, A1B2, 1-2.4;
+                    `vxm90-cli usb list` shows nodes and serial numbers)
   --simulated-cable   with --usb: the simulated cable (the simulated meter behind it, in
                     real time) is listed before the system's devices, so it is the one used
-                    when no real cable is plugged in
+                    when no real cable is plugged in; its ID is simulated:/dev/usb-cable
   --seed N          with --simulated-cable: the simulated meter's seed (default 1)
   --rate R          with --simulated-cable: packets per second (default 2.5; at most 12,
                     the fastest pace at which the cable delivers every packet; 0 = 12)
   --port DEVICE     a serial device or pseudo-terminal, opened and polled as the window's
                     "COM Connection" does (2400 baud, 8 data bits, no parity, 1 stop bit)
+
+Several meters: give --usb [ID] and --port DEVICE as often as there are meters, each cable
+with its ID (the ID, or the DEVICE, is the source's device id). All are logged at once, each
+through a session of its own (decoding, log rules, limits, --count); CSV gets one file with a
+"device" column first, TAB text, XML and line protocol one file per source named FILE-ID
+before the extension (log.txt and /dev/ttyUSB0: log-ttyUSB0.txt). A source that cannot be
+opened or goes away is reported and the others go on; the capture ends when every source has
+ended or logged its --count, after --seconds or on a signal. Each source is published under
+its own device id. The exit status is 1 when any source failed.
 
 The capture ends at the end of standard input, after --count N logged rows, after
 --seconds S, on SIGINT (Ctrl+C), SIGTERM, SIGHUP (the terminal closed), SIGPIPE, SIGUSR1 or
@@ -82,6 +95,44 @@ before the first row (FILE is not touched then), went away or failed later, or s
 )";
 
 enum class Source { Stdin, Usb, Port };
+
+/// Takes the sources (--usb [ID], --port DEVICE; each may be given several times) out of args,
+/// in their order. A word after --usb that is no option is its ID: the command has no operands.
+std::optional<std::vector<LogSourceSpec>> takeSources(std::vector<std::string>& args,
+                                                      std::string& error) {
+    std::vector<LogSourceSpec> sources;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--") {
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        const bool usb = word == "--usb" || word.starts_with("--usb=");
+        const bool port = word == "--port" || word.starts_with("--port=");
+        if (!usb && !port) {
+            rest.push_back(word);
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const std::size_t equals = word.find('='); equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (i + 1 < args.size() && (port || !args[i + 1].starts_with("-"))) {
+            value = args[++i];
+        }
+        if (port && !value) {
+            error = "option --port needs a value";
+            return std::nullopt;
+        }
+        if (usb && value && value->empty()) {
+            error = "--usb takes a cable's node, serial number or USB path (vxm90-cli usb list)";
+            return std::nullopt;
+        }
+        sources.push_back({usb, value.value_or(std::string())});
+    }
+    args = std::move(rest);
+    return sources;
+}
 
 std::optional<RecordLimitChoice> limitChoice(std::string_view text) {
     if (text == "limitless") return RecordLimitChoice::limitess;
@@ -126,11 +177,14 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
 
 }  // namespace
 
-int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err) {
-    CommandSpec spec{
-        "log",
-        {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
-         {"no-repeat", "help", "usb", "simulated-cable"}}};
+int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args = words;
+    std::string sourceError;
+    const auto sources = takeSources(args, sourceError);
+    if (!sources) return usageError("log", sourceError, err);
+    CommandSpec spec{"log",
+                     {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate"},
+                      {"no-repeat", "help", "simulated-cable"}}};
     spec.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
     spec.options.withValue.insert(std::begin(kLogAlarmOptionNames), std::end(kLogAlarmOptionNames));
     int ended = kExitOk;
@@ -158,11 +212,25 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     const auto alarmOptions = logAlarmOptions(*parsed, error);
     if (!error.empty()) return usage(error);
 
-    const auto port = parsed->value("port");
-    const bool usb = parsed->has("usb");
+    const bool several = sources->size() > 1;
+    bool usb = false;
+    std::optional<std::string> port;
+    std::set<std::string> ids;
+    for (const LogSourceSpec& source : *sources) {
+        usb = usb || source.usb;
+        if (!source.usb) port = source.name;
+        if (!source.usb && source.name.empty())
+            return usage("--port takes a device, e.g. /dev/ttyUSB0");
+        // The last cable of the moment is no stable id to tell one meter's rows by.
+        if (several && source.usb && source.name.empty()) {
+            return usage(
+                "with several sources, give each --usb its cable's ID (vxm90-cli usb "
+                "list shows their nodes and serial numbers)");
+        }
+        if (!ids.insert(source.name).second)
+            return usage("the source " + source.name + " is given twice");
+    }
     const bool simulatedCable = parsed->has("simulated-cable");
-    if (usb && port) return usage("--usb and --port exclude each other");
-    if (port && port->empty()) return usage("--port takes a device, e.g. /dev/ttyUSB0");
     if (simulatedCable && !usb) return usage("--simulated-cable goes with --usb");
     const Source source = usb ? Source::Usb : port ? Source::Port : Source::Stdin;
     SimulatedCableOptions cable;
@@ -192,12 +260,17 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         seconds = parseReal(*text, 0.001, 2e6);
         if (!seconds) return usage("--seconds takes a number of seconds, 0.001 to 2000000");
     }
-    const auto publishing = publishSettings(*parsed,
-                                            port  ? *port
-                                            : usb ? "usb"
-                                                  : "stdin",
-                                            10.0, error);
+    const std::string device = !sources->empty() && !sources->front().name.empty()
+                                   ? sources->front().name
+                               : usb ? "usb"
+                                     : "stdin";
+    const auto publishing = publishSettings(*parsed, device, 10.0, error);
     if (!publishing) return usage(error);
+    if (several && parsed->value("device"))
+        return usage(
+            "--device names the one source; several sources are published under their own ids");
+    if (several && alarmOptions)
+        return usage("the alarm options take one source; run one capture per meter for them");
     // Hours of logging must not end in a save that could never work.
     if (access(folderOf(*outFile).c_str(), W_OK | X_OK) != 0) {
         err << "vxm90-cli log: cannot write into the folder of " << *outFile << '\n';
@@ -205,6 +278,33 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     }
 
     const FixedLocale locale = localeFor(*options);
+    StopSignals::Deadline deadline;
+    if (seconds) {
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(*seconds));
+    }
+    if (several) {
+        StopSignals stop;
+        LogSourcesSetup setup;
+        setup.sources = *sources;
+        setup.outFile = *outFile;
+        setup.count = count;
+        setup.deadline = deadline;
+        setup.simulatedCable = simulatedCable;
+        setup.cable = cable;
+        setup.locale = &locale;
+        setup.configure = [&](MeterSession& session) {
+            session.log().setRepeatSet(!parsed->has("no-repeat"));
+            if (limit) session.log().selectRecordLimit(*limit);
+            return applyLimits(session.limits(), *options);
+        };
+        setup.publishing = [&](const std::string& id) {
+            std::string ignored;  // the same options were read without error above
+            return publishSettings(*parsed, id, 10.0, ignored).value_or(*publishing);
+        };
+        return logSources(setup, stop, out, err);
+    }
     const SystemClock clock;
     MemoryChartSurface chart;
     MeterSession session(chart, clock, locale);
@@ -228,19 +328,14 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
         publishers.update(session.cds1());
         if (alarms) alarms->tick();
     });
-    StopSignals::Deadline deadline;
-    if (seconds) {
-        deadline = std::chrono::steady_clock::now() +
-                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                       std::chrono::duration<double>(*seconds));
-    }
     CaptureEnd end = CaptureEnd::SourceEnded;
     switch (source) {
         case Source::Stdin:
             end = captureStdin(inFd, target, stop, deadline, err);
             break;
         case Source::Usb:
-            end = captureUsb(simulatedCable, cable, target, stop, deadline, err);
+            end = captureUsb(simulatedCable, cable, sources->front().name, target, stop, deadline,
+                             err);
             break;
         case Source::Port:
             end = capturePort(*port, target, stop, deadline, err);

@@ -43,6 +43,10 @@ public:
     /// The same dialog with No as the default, for a question whose Yes discards data: Enter
     /// and Esc both answer No. True for Yes.
     virtual bool confirmDefaultNo(QWidget* owner, const QString& caption, const QString& text) = 0;
+    /// A list to choose one line of: `caption` as the title, `text` above the list, the first
+    /// line selected, OK and Cancel. The chosen line, or std::nullopt when cancelled.
+    virtual std::optional<int> chooseItem(QWidget* owner, const QString& caption,
+                                          const QString& text, const QStringList& items) = 0;
     /// The general error report: caption "VXM-90", error icon, OK; text already punctuated.
     virtual void applicationError(const QString& text) = 0;
 };

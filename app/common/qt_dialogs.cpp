@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -106,4 +107,20 @@ void QtDialogs::applicationError(const QString& text) {
                     QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+std::optional<int> QtDialogs::chooseItem(QWidget* owner, const QString& caption,
+                                         const QString& text, const QStringList& items) {
+    if (items.isEmpty()) return std::nullopt;
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    // All lines in view at once: the user compares them rather than scrolls a drop-down.
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setTextValue(items.front());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int chosen = static_cast<int>(items.indexOf(dialog.textValue()));
+    return chosen >= 0 ? std::optional<int>(chosen) : std::nullopt;
 }

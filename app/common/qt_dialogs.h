@@ -12,5 +12,7 @@ public:
     void errorWithDetails(QWidget* owner, const QString& text, const QString& details) override;
     bool confirm(QWidget* owner, const QString& caption, const QString& text) override;
     bool confirmDefaultNo(QWidget* owner, const QString& caption, const QString& text) override;
+    std::optional<int> chooseItem(QWidget* owner, const QString& caption, const QString& text,
+                                  const QStringList& items) override;
     void applicationError(const QString& text) override;
 };

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include "app/common/dialogs.h"
 #include "app/links/port_panel.h"
 #include "link/hid/usb_link.h"
@@ -114,12 +117,44 @@ void ConnectionBar::serialEvent(const LinkEvent& event) {
 
 void ConnectionBar::USBConClick() {
     if (m_usbCon->isChecked()) {
+        if (!chooseCable()) {
+            m_usbCon->setChecked(false);
+            return;
+        }
         m_usb.connect();
     } else if (m_usb.connected()) {
         m_usb.disconnect();
     } else {
         usbEvent({LinkEventKind::Closed, LinkMessage::None, {}});
     }
+}
+
+bool ConnectionBar::chooseCable() {
+    UsbConnection& connection = m_usb.connection();
+    const std::vector<int> cables = connection.cableLines();
+    // One cable or none: the connection takes the last one as it always has.
+    if (cables.size() < 2) {
+        connection.setCableId({});
+        return true;
+    }
+    const QStringList lines = connection.DevListBox();
+    QStringList items;
+    std::vector<std::string> identities;
+    for (const int line : cables) {
+        THidDevice* const device = connection.DevListBoxDevice(line);
+        const QString serial = device->SerialString();
+        items.push_back(QStringLiteral("%1    %2    serial number: %3")
+                            .arg(lines.at(line),
+                                 QString::fromStdString(device->PnPInfo().DevicePath()),
+                                 serial.isEmpty() ? QStringLiteral("none") : serial));
+        identities.push_back(device->PnPInfo().DeviceInstance());
+    }
+    const std::optional<int> chosen =
+        m_dialogs.chooseItem(m_usbCon->window(), QStringLiteral("USB Connection"),
+                             QStringLiteral("Several cables are plugged in. Connect to:"), items);
+    if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(identities.size())) return false;
+    connection.setCableId(identities[static_cast<std::size_t>(*chosen)]);
+    return true;
 }
 
 void ConnectionBar::usbEvent(const LinkEvent& event) {

@@ -57,6 +57,9 @@ private:
     void selectPort(TComPortNumber port);
     void serialEvent(const LinkEvent& event);
     void usbEvent(const LinkEvent& event);
+    /// With several cables present, asks which one the connection takes; false when the user
+    /// cancelled. With one, the connection takes it as ever.
+    bool chooseCable();
     void showMessage(const LinkEvent& event);
     void setPanelsEnabled(bool enabled);
     void showPortPanel(int portNumber);

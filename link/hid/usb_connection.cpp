@@ -62,13 +62,54 @@ void UsbConnection::HidCtlDeviceChange() {
     releaseDevices();
     m_devListIndex = -1;
     m_HidCtl->EnumerateDevices();
+    selectCableLine();
+    if (!connectedIdentity.empty()) followConnection(connectedIdentity, connectedCaption);
+}
+
+void UsbConnection::selectCableLine() {
+    m_devListIndex = -1;
     for (int line = static_cast<int>(m_devList.size()) - 1; line >= 0; --line) {
-        if (m_devList[static_cast<std::size_t>(line)].text == QLatin1String(kUsbCableProduct)) {
+        const DevListLine& entry = m_devList[static_cast<std::size_t>(line)];
+        const bool chosen = m_cableId.empty() ? entry.text == QLatin1String(kUsbCableProduct)
+                                              : entry.device &&
+                                                    entry.device->ProductString() ==
+                                                        QLatin1String(kUsbCableProduct) &&
+                                                    cableMatches(*entry.device, m_cableId);
+        if (chosen) {
             m_devListIndex = line;
             break;
         }
     }
-    if (!connectedIdentity.empty()) followConnection(connectedIdentity, connectedCaption);
+}
+
+void UsbConnection::setCableId(std::string id) {
+    m_cableId = std::move(id);
+    selectCableLine();
+}
+
+std::vector<int> UsbConnection::cableLines() const {
+    std::vector<int> lines;
+    for (std::size_t line = 0; line < m_devList.size(); ++line) {
+        const auto& device = m_devList[line].device;
+        if (device && device->ProductString() == QLatin1String(kUsbCableProduct))
+            lines.push_back(static_cast<int>(line));
+    }
+    return lines;
+}
+
+bool UsbConnection::cableMatches(THidDevice& device, const std::string& id) {
+    if (id.empty()) return false;
+    const std::string& identity = device.PnPInfo().DeviceInstance();
+    if (id == device.PnPInfo().DevicePath() || id == identity) return true;
+    const QString serial = device.SerialString();
+    if (!serial.isEmpty() && id == serial.toStdString()) return true;
+    std::size_t start = 0;
+    while (start <= identity.size()) {
+        const std::size_t slash = std::min(identity.find('/', start), identity.size());
+        if (identity.compare(start, slash - start, id) == 0) return true;
+        start = slash + 1;
+    }
+    return false;
 }
 
 void UsbConnection::followConnection(const std::string& identity, const QString& caption) {

@@ -88,8 +88,21 @@ public:
     void HidCtlDeviceDataError(THidDevice& HidDev, std::uint32_t Error);
     /// Lists the device and checks it out; always asks for the next one.
     bool HidCtlEnumerate(THidDevice& HidDev, std::int32_t Idx);
-    /// Rebuilds the device list and selects the last line that is exactly "USB to Serial".
+    /// Rebuilds the device list and selects the cable line (selectCableLine()).
     void HidCtlDeviceChange();
+    /// Which cable the connection takes: empty (the default) for the last line that is exactly
+    /// "USB to Serial"; otherwise the last cable (product string "USB to Serial", with or
+    /// without a serial number) whose node, serial number or USB identity matches (cableMatches()).
+    /// Selects its line at once; the next rebuild selects it again.
+    void setCableId(std::string id);
+    const std::string& cableId() const { return m_cableId; }
+    /// The lines of the device list that are cables (product string "USB to Serial"), first
+    /// to last.
+    std::vector<int> cableLines() const;
+    /// Whether a cable answers to id: its node (e.g. "/dev/hidraw3"), its serial number, its
+    /// identity (the system's path of the device) or one "/"-separated part of that identity
+    /// (the USB port path, e.g. "1-2.4" or "1-2.4:1.0").
+    static bool cableMatches(THidDevice& device, const std::string& id);
     /// The user toggled USBCon (it has toggled already): connects when down, else disconnects;
     /// sends the speed report either way.
     void USBConClick();
@@ -126,6 +139,7 @@ private:
     };
 
     THidDevice* selectedLineDevice() const;
+    void selectCableLine();
     void releaseDevices();
     /// After a rebuild: the connection goes on with the cable's fresh object, or returns to
     /// the disconnected state when the cable is gone.
@@ -145,6 +159,7 @@ private:
 
     std::vector<DevListLine> m_devList;
     int m_devListIndex = -1;
+    std::string m_cableId;
     std::deque<QString> m_history;
     THidDevice* m_SelectedDevice = nullptr;
     // The cable this connection attached its handler to: its object, its identity (which

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/links/connection_bar.h"
 #include "app/links/port_panel.h"
@@ -32,16 +33,14 @@ protected:
         cable.system.product = "USB to Serial";
         links = std::make_unique<MeterLinks>(
             session,
-            LinkPlatforms{.serial = std::make_unique<FakeSerialPlatform>(state),
-                          .comPorts = [this](TComPortNumber p) {
-                              return devices[comPortNumberValue(p)];
-                          },
-                          .hid = std::move(hidOwned),
-                          .hidMonitor = std::move(monitorOwned)},
+            LinkPlatforms{
+                .serial = std::make_unique<FakeSerialPlatform>(state),
+                .comPorts = [this](TComPortNumber p) { return devices[comPortNumberValue(p)]; },
+                .hid = std::move(hidOwned),
+                .hidMonitor = std::move(monitorOwned)},
             timers);
         driver = &links->serial()->driver();
-        com = std::make_unique<ConnectionBar>(&topPanel, *links->serial(), *links->usb(),
-                                              dialogs);
+        com = std::make_unique<ConnectionBar>(&topPanel, *links->serial(), *links->usb(), dialogs);
         usbCon = com->USBCon();
         topPanel.resize(663, 40);
         topPanel.show();
@@ -251,6 +250,60 @@ TEST_F(ConnectionBarTest, CablePulledOutReturnsTheControlsAndSaysSoOnce) {
     EXPECT_FALSE(usbCon->isChecked());
     EXPECT_EQ(dialogs.informations,
               std::vector<QString>{QString::fromLatin1(kCableNotConnectedText)});
+}
+
+TEST_F(ConnectionBarTest, OneCableConnectsWithoutAsking) {
+    QTest::mouseClick(usbCon, Qt::LeftButton);
+    ASSERT_TRUE(links->usb()->connected());
+    EXPECT_EQ(links->usb()->deviceName(), "/dev/hidraw3");
+    EXPECT_TRUE(dialogs.choices.empty());
+}
+
+TEST_F(ConnectionBarTest, SeveralCablesAskWhichOneAndConnectTheChosen) {
+    FakeHidDevice& second = hid->add("sys/hidraw5", "/dev/hidraw5");
+    second.product = u"USB to Serial";
+    second.serial = u"B7";
+    hid->add("sys/hidraw6", "/dev/hidraw6").product = u"Keyboard";
+    monitor->fire();
+    const QStringList lines = {"USB to Serial    /dev/hidraw3    serial number: none",
+                               "USB to Serial (Serial=B7)    /dev/hidraw5    serial number: B7"};
+    struct Answer {
+        std::optional<int> line;
+        const char* node;  ///< connected to; nullptr: nothing
+    };
+    // The second cable is one the plain connection never takes (it has a serial number).
+    for (const Answer answer :
+         {Answer{1, "/dev/hidraw5"}, Answer{0, "/dev/hidraw3"}, Answer{std::nullopt, nullptr}}) {
+        SCOPED_TRACE(answer.node ? answer.node : "cancelled");
+        dialogs.choices.clear();
+        dialogs.chooseAnswers = {answer.line};
+        QTest::mouseClick(usbCon, Qt::LeftButton);
+        ASSERT_EQ(dialogs.choices.size(), 1U);
+        EXPECT_EQ(dialogs.choices[0].caption, "USB Connection");
+        EXPECT_EQ(dialogs.choices[0].items, lines);
+        EXPECT_EQ(links->usb()->connected(), answer.node != nullptr);
+        EXPECT_EQ(usbCon->isChecked(), answer.node != nullptr);
+        if (answer.node) {
+            EXPECT_EQ(links->usb()->deviceName(), answer.node);
+            EXPECT_EQ(usbCon->text(), "USB Disconnect");
+            QTest::mouseClick(usbCon, Qt::LeftButton);  // disconnecting asks nothing
+            EXPECT_EQ(dialogs.choices.size(), 1U);
+            EXPECT_FALSE(links->usb()->connected());
+        } else {
+            EXPECT_EQ(usbCon->text(), "USB Connection");
+            EXPECT_FALSE(com->COMCon()->isHidden());
+        }
+    }
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    // The second cable gone, the one left connects without a question.
+    hid->unplug("/dev/hidraw5");
+    monitor->fire();
+    dialogs.choices.clear();
+    QTest::mouseClick(usbCon, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.choices.empty());
+    EXPECT_EQ(links->usb()->deviceName(), "/dev/hidraw3");
 }
 
 TEST_F(ConnectionBarTest, PressingComConReleasesTheUsbButton) {

@@ -138,6 +138,73 @@ TEST_F(MqttPublishing, ReadingsArriveInOrderAsTheJsonOfTheLoggedRows) {
     EXPECT_EQ(captureLog().find("MQTT"), std::string::npos) << captureLog();
 }
 
+TEST_F(MqttPublishing, TwoMetersInOneCaptureArePublishedUnderTheirOwnIds) {
+    TestSubscriber subscriber(m_broker.port(), "lab/#", "two");
+    ASSERT_TRUE(subscriber.subscribed());
+    // The simulated cable by its node, and the simulated meter on a pseudo-terminal.
+    const std::string pty = shellQuote(m_folder.file("pty"));
+    const ProcessResult r = runShell(
+        "export TZ=UTC XDG_STATE_HOME=" + shellQuote(m_folder.path() + "/state") + "; " + kCliPath +
+        " sim --pty --rate 12 --seed 5 >" + pty + " & sim=$!; while [ ! -s " + pty +
+        " ]; do :; done; " + kCliPath +
+        " log --usb simulated:/dev/usb-cable --simulated-cable --rate 12 --port \"$(head -n 1 " +
+        pty + ")\" --count 8 --mqtt " + m_broker.url("lab") + " --out " +
+        shellQuote(m_folder.file("lab.csv")) + "; status=$?; kill $sim; exit $status");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string terminal = splitLines(readFile(m_folder.file("pty"))).at(0);
+
+    // Each CSV row, its device column taken off, is a reading of that device's topic.
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& row : csvRows(m_folder.file("lab.csv"))) {
+        const std::size_t comma = row.find(',');
+        rows[row.substr(0, comma)].push_back(row.substr(comma + 1));
+    }
+    const std::map<std::string, std::string> published = {
+        {"simulated:/dev/usb-cable", "simulated:_dev_usb-cable"},
+        {terminal, "dev_" + terminal.substr(5).replace(3, 1, "_")}};
+    ASSERT_EQ(rows.size(), published.size());
+    for (const auto& [source, device] : published) {
+        ASSERT_EQ(rows[source].size(), 8u) << source;
+        const std::string topic = "lab/" + device + "/reading";
+        ASSERT_TRUE(subscriber.waitFor(
+            [&](const auto& m) { return payloadsOn(m, topic).size() >= 8; }, 10s))
+            << topic;
+        const auto readings = payloadsOn(subscriber.messages(), topic);
+        ASSERT_EQ(readings.size(), 8u) << topic;
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            EXPECT_EQ(readings[i], expectedJson(rows[source][i], device)) << topic << " " << i;
+        ASSERT_TRUE(subscriber.waitFor(
+            [&](const auto& m) {
+                const auto s = payloadsOn(m, "lab/" + device + "/status");
+                return !s.empty() && s.back() == "offline";
+            },
+            10s))
+            << device;
+    }
+}
+
+TEST_F(MqttPublishing, AMeterThatNeverOpenedIsNeverAnnouncedOnline) {
+    TestSubscriber subscriber(m_broker.port(), "lab/#", "unopened");
+    ASSERT_TRUE(subscriber.subscribed());
+    const ProcessResult r = runShell(
+        "export XDG_STATE_HOME=" + shellQuote(m_folder.path() + "/state") + "; " + kCliPath +
+        " log --usb simulated:/dev/usb-cable --simulated-cable --rate 12 --port "
+        "/dev/vxm90-no-such-port --count 3 --mqtt " +
+        m_broker.url("lab") + " --out " + shellQuote(m_folder.file("lab.csv")));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot open /dev/vxm90-no-such-port"), std::string::npos) << r.err;
+    // The meter that was open says goodbye; by then the broker has passed on all it got.
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            const auto s = payloadsOn(m, "lab/simulated:_dev_usb-cable/status");
+            return !s.empty() && s.back() == "offline";
+        },
+        10s));
+    EXPECT_EQ(payloadsOn(subscriber.messages(), "lab/simulated:_dev_usb-cable/reading").size(), 3u);
+    for (const ReceivedMessage& m : subscriber.messages())
+        EXPECT_EQ(m.topic.find("no-such-port"), std::string::npos) << m.topic << " " << m.payload;
+}
+
 TEST_F(MqttPublishing, StatusIsOnlineWhileRunningAndOfflineByTheLastWillAfterSigkill) {
     TestSubscriber subscriber(m_broker.port(), "lab/+/status", "status");
     ASSERT_TRUE(subscriber.subscribed());

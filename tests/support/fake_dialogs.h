@@ -23,6 +23,13 @@ public:
     };
     std::vector<Question> questions;
     bool confirmAnswer = true;
+    struct Choice {
+        QString caption, text;
+        QStringList items;
+    };
+    std::vector<Choice> choices;
+    /// The answers of chooseItem, in order; none queued: cancelled.
+    std::deque<std::optional<int>> chooseAnswers;
 
     std::optional<FileDialogResult> saveFile(QWidget*, const FileDialogRequest& r) override {
         saveRequests.push_back(r);
@@ -48,6 +55,14 @@ public:
     bool confirmDefaultNo(QWidget*, const QString& caption, const QString& text) override {
         questions.push_back({caption, text, false});
         return confirmAnswer;
+    }
+    std::optional<int> chooseItem(QWidget*, const QString& caption, const QString& text,
+                                  const QStringList& items) override {
+        choices.push_back({caption, text, items});
+        if (chooseAnswers.empty()) return std::nullopt;
+        const std::optional<int> answer = chooseAnswers.front();
+        chooseAnswers.pop_front();
+        return answer;
     }
     void applicationError(const QString& text) override { applicationErrors.push_back(text); }
 

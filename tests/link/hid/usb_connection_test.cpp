@@ -178,6 +178,63 @@ TEST_F(UsbConnectionTest, TheLastOfSeveralCablesIsSelected) {
     EXPECT_EQ(usb->DevListBoxDevice(2)->PnPInfo().DevicePath(), "/dev/hidraw2");
 }
 
+struct CableIdCase {
+    const char* name;
+    std::string id;
+    int line;  ///< the line selected; -1: none
+};
+void PrintTo(const CableIdCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CableById : public UsbConnectionTest, public ::testing::WithParamInterface<CableIdCase> {};
+
+// Several cables: by default the last plain "USB to Serial"; by an id, the cable it names,
+// also one with a serial number, which the default never takes.
+TEST_P(CableById, SelectsTheCableTheIdNames) {
+    FakeHidDevice& bySerial = addCable("hidraw0");
+    bySerial.serial = u"A1B2";
+    addDevice("hidraw1", u"Keyboard");
+    platform
+        .add("/sys/devices/pci0000:00/usb1/1-2/1-2.4/1-2.4:1.0/0003:1A86:E008.0007", "/dev/hidraw2")
+        .product = u"USB to Serial";
+    addCable("hidraw3");
+    make();
+    EXPECT_EQ(usb->cableLines(), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(usb->DevListBoxItemIndex(), 3);
+    usb->setCableId(GetParam().id);
+    EXPECT_EQ(usb->DevListBoxItemIndex(), GetParam().line);
+    // A rebuild of the list (another device came) keeps to the named cable.
+    addDevice("hidraw5", u"Mouse");
+    monitor.fire();
+    EXPECT_EQ(usb->DevListBoxItemIndex(), GetParam().line);
+    click();
+    EXPECT_EQ(usb->connected(), GetParam().line >= 0);
+    if (GetParam().line >= 0) {
+        EXPECT_EQ(usb->SelectedDevice(), usb->DevListBoxDevice(GetParam().line));
+    } else {
+        EXPECT_EQ(dialogs.informations,
+                  std::vector<QString>{QString::fromLatin1(kCableNotConnectedText)});
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Ids, CableById,
+    ::testing::Values(
+        CableIdCase{"NoIdIsTheLastPlainCable", "", 3},
+        CableIdCase{"Node", "/dev/hidraw0", 0},
+        CableIdCase{"SerialNumber", "A1B2", 0},
+        CableIdCase{"UsbPortPath", "1-2.4", 2},
+        CableIdCase{"UsbInterfacePath", "1-2.4:1.0", 2},
+        CableIdCase{"SystemPath",
+                    "/sys/devices/pci0000:00/usb1/1-2/1-2.4/1-2.4:1.0/0003:1A86:E008.0007", 2},
+        CableIdCase{"ADeviceThatIsNoCable", "/dev/hidraw1", -1},
+        CableIdCase{"PartOfAPathPart", "1-2.", -1},
+        CableIdCase{"NoSuchCable", "/dev/hidraw9", -1}),
+    [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
+
 struct SpeedCase {
     const char* name;
     std::uint32_t baud;
