@@ -83,8 +83,9 @@ int runDecode(const std::vector<std::string>& args, int inFd, std::ostream& out,
     settings.logReadings = false;
     MeterSession session(chart, clock, locale, nullptr, settings);
     std::string lines;
-    ReadingCallback display([&lines, &session](const TMeterReading& reading, double) {
-        lines += readingJson(session.decoder(), reading);
+    ReadingJsonWriter json;
+    ReadingCallback display([&lines, &json, &session](const TMeterReading& reading, double) {
+        json.append(session.decoder(), reading, lines);
         lines += '\n';
     });
     session.setDisplay(&display);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +53,22 @@ TEST(JsonNumber, ShortestExactFormAndNullForNonFinite) {
         std::string out;
         appendJsonNumber(value, out);
         EXPECT_EQ(out, text);
+    }
+}
+
+// Whole numbers take a shortcut past the shortest-double search; it must print what that
+// search prints, around the bound where the scientific form becomes the shorter one too.
+TEST(JsonNumber, WholeNumbersPrintAsTheShortestForm) {
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 99999.5, 1e15, -1e21, 5e-324};
+    for (int i = -200000; i <= 200000; ++i)
+        values.push_back(i);
+    for (const double value : values) {
+        std::array<char, 64> buffer{};
+        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        ASSERT_EQ(ec, std::errc{});
+        std::string out = "x";
+        appendJsonNumber(value, out);
+        ASSERT_EQ(out, "x" + std::string(buffer.data(), end)) << value;
     }
 }
 
