@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ inline constexpr std::size_t kJsonNumberBound = 32;
 /// Writes the escape of one byte that needs one (quote, backslash, control, 0x80 up).
 char* writeJsonEscape(char c, char* out);
 
+/// Whether a byte goes into a JSON string as it is, by byte value.
+inline constexpr auto kJsonPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t byte = 0x20; byte < 0x80; ++byte)
+        plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+}();
+
 /// As appendJsonString and appendJsonNumber, into room the caller has made (see the bounds
 /// above); they return the end of what they wrote. For writers that put out many values a
 /// line and size the line once.
@@ -31,8 +40,7 @@ inline char* writeJsonString(std::string_view text, char* out) {
     *out++ = '"';
     // Inline, as the texts are short and mostly plain: the call would cost more than the bytes.
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\') [[likely]] {
+        if (kJsonPlainByte[static_cast<unsigned char>(c)]) [[likely]] {
             *out++ = c;
         } else {
             out = writeJsonEscape(c, out);

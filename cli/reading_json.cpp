@@ -1,33 +1,45 @@
 #include "cli/reading_json.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/json_writer.h"
 
 namespace {
 
+struct NamedElement {
+    std::size_t index;
+    std::string json;  ///< the name as a JSON string, quotes included
+};
+
 // The elements in the order of their names, as lit lists them.
-std::array<LcdElement, kLcdElementCount> elementsByName() {
-    std::array<LcdElement, kLcdElementCount> order{};
-    for (std::size_t i = 0; i < kLcdElementCount; ++i)
-        order[i] = static_cast<LcdElement>(i);
-    std::sort(order.begin(), order.end(),
-              [](LcdElement a, LcdElement b) { return lcdElementName(a) < lcdElementName(b); });
-    return order;
+std::vector<NamedElement> elementsByName() {
+    std::vector<NamedElement> elements;
+    for (std::size_t i = 0; i < kLcdElementCount; ++i) {
+        std::string json;
+        appendJsonString(lcdElementName(static_cast<LcdElement>(i)), json);
+        elements.push_back({i, std::move(json)});
+    }
+    std::sort(elements.begin(), elements.end(), [](const NamedElement& a, const NamedElement& b) {
+        return lcdElementName(static_cast<LcdElement>(a.index)) <
+               lcdElementName(static_cast<LcdElement>(b.index));
+    });
+    return elements;
 }
 
-std::string litJson(const std::bitset<kLcdElementCount>& shown) {
-    static const std::array<LcdElement, kLcdElementCount> kByName = elementsByName();
-    std::string json = "[";
-    for (const LcdElement element : kByName) {
-        if (!shown.test(static_cast<std::size_t>(element))) continue;
+// The lit list changes with every other packet of some streams (a flag blinking), so its
+// names are escaped once for all.
+void writeLitJson(const std::bitset<kLcdElementCount>& shown, std::string& json) {
+    static const std::vector<NamedElement> kByName = elementsByName();
+    json.assign(1, '[');
+    for (const NamedElement& element : kByName) {
+        if (!shown.test(element.index)) continue;
         if (json.size() > 1) json += ',';
-        appendJsonString(lcdElementName(element), json);
+        json += element.json;
     }
     json += ']';
-    return json;
 }
 
 // Each key with its separator; plain ASCII, so written as it is.
@@ -46,7 +58,7 @@ void ReadingJsonWriter::append(const MeterDecoder& decoder, const TMeterReading&
     const LcdPanelState& panel = decoder.panel();
     if (m_litJson.empty() || panel.visible != m_litShown) {
         m_litShown = panel.visible;
-        m_litJson = litJson(m_litShown);
+        writeLitJson(m_litShown, m_litJson);
     }
     const std::string_view texts[] = {reading.ValueText,     reading.FunctionText, reading.UnitText,
                                       reading.RangeModeText, reading.JudgeText,    panel.MaxText,
