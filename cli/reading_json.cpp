@@ -53,17 +53,24 @@ constexpr std::size_t kKeysBound = 160;
 
 }  // namespace
 
+const std::string& ReadingJsonWriter::litJson(const std::bitset<kLcdElementCount>& shown) {
+    for (const LitList& list : m_litLists)
+        if (!list.json.empty() && list.shown == shown) return list.json;
+    LitList& list = m_litLists[m_nextLitList];
+    m_nextLitList = (m_nextLitList + 1) % m_litLists.size();
+    list.shown = shown;
+    writeLitJson(shown, list.json);
+    return list.json;
+}
+
 void ReadingJsonWriter::append(const MeterDecoder& decoder, const TMeterReading& reading,
                                std::string& out) {
     const LcdPanelState& panel = decoder.panel();
-    if (m_litJson.empty() || panel.visible != m_litShown) {
-        m_litShown = panel.visible;
-        writeLitJson(m_litShown, m_litJson);
-    }
+    const std::string& lit = litJson(panel.visible);
     const std::string_view texts[] = {reading.ValueText,     reading.FunctionText, reading.UnitText,
                                       reading.RangeModeText, reading.JudgeText,    panel.MaxText,
                                       panel.MinText};
-    std::size_t bound = kKeysBound + 5 * kJsonNumberBound + m_litJson.size();
+    std::size_t bound = kKeysBound + 5 * kJsonNumberBound + lit.size();
     for (const std::string_view text : texts)
         bound += jsonStringBound(text.size());
 
@@ -85,7 +92,7 @@ void ReadingJsonWriter::append(const MeterDecoder& decoder, const TMeterReading&
     p = writeJsonString(panel.MaxText, writeKey(",\"max\":", p));
     p = writeJsonString(panel.MinText, writeKey(",\"min\":", p));
     p = writeKey(",\"lit\":", p);
-    p = std::copy(m_litJson.begin(), m_litJson.end(), p);
+    p = std::copy(lit.begin(), lit.end(), p);
     *p++ = '}';
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
