@@ -43,6 +43,9 @@ fails, 2 on a usage error.
 // A report line holds at most the ID and 65535 data bytes, three characters each.
 constexpr std::size_t kMaxReportLine = 3 * (kMaxHidLineDataBytes + 1) + 64;
 
+// Input bytes decoded between two writes of the output.
+constexpr std::size_t kInputSlice = 4096;
+
 }  // namespace
 
 std::optional<LimitOptions> limitOptions(const ParsedArgs& args, std::string& error) {
@@ -83,8 +86,9 @@ int runDecode(const std::vector<std::string>& args, int inFd, std::ostream& out,
     settings.logReadings = false;
     MeterSession session(chart, clock, locale, nullptr, settings);
     std::string lines;
-    ReadingCallback display([&lines, &session](const TMeterReading& reading, double) {
-        lines += readingJson(session.decoder(), reading);
+    ReadingJsonWriter json;
+    ReadingCallback display([&lines, &json, &session](const TMeterReading& reading, double) {
+        json.append(session.decoder(), reading, lines);
         lines += '\n';
     });
     session.setDisplay(&display);
@@ -128,13 +132,20 @@ int runDecode(const std::vector<std::string>& args, int inFd, std::ostream& out,
     const InputEnd end = readChunks(
         inFd, stop,
         [&](std::string_view chunk) {
-            if (hid) {
-                splitter.feed(chunk);
-            } else {
-                session.receiveSerial(reinterpret_cast<const std::uint8_t*>(chunk.data()),
-                                      chunk.size());
+            // A slice at a time, so that its JSON lines stay in the cache until they are
+            // written: a whole chunk's lines are twenty times its size.
+            while (!chunk.empty()) {
+                const std::string_view slice = chunk.substr(0, kInputSlice);
+                chunk.remove_prefix(slice.size());
+                if (hid) {
+                    splitter.feed(slice);
+                } else {
+                    session.receiveSerial(reinterpret_cast<const std::uint8_t*>(slice.data()),
+                                          slice.size());
+                }
+                if (!emit()) return false;
             }
-            return emit();
+            return true;
         },
         error);
     if (writeFailed) return kExitFailure;

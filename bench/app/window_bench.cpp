@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "app/common/dialogs.h"
 #include "app/shell/main_window.h"
 #include "bench/support/qt_bench_main.h"
+#include "bench/support/resident_memory.h"
 #include "bench/support/silent_dialogs.h"
 #include "decode/locale_info.h"
 #include "journal/journal_file.h"
@@ -143,6 +145,34 @@ BENCHMARK(BM_PacketThroughWindow)
     ->Args({1000000, 1, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
+
+// The window's resident memory per logged row: a window shown with an empty log, then a
+// million packets through it (range(0) 1 with the recovery journal). Read beside the log
+// table's own bytes_per_row (bench_log) to see what the window adds per row.
+void BM_WindowMemoryPerRow(benchmark::State& state) {
+    constexpr std::int64_t kRows = 1'000'000;
+    for (auto _ : state) {
+        Bench bench(0, state.range(0) != 0);
+        // Memory an earlier benchmark freed would be reused unseen; give it back first.
+        malloc_trim(0);
+        const double before = residentBytes();
+        for (std::int64_t i = 0; i < kRows; ++i) {
+            bench.feed(i);
+            if (i % 4096 == 0) QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        const double after = residentBytes();
+        const double rows = static_cast<double>(bench.window->cds1().rowCount());
+        state.counters["rows"] = rows;
+        state.counters["bytes_per_row"] = rows > 0 ? (after - before) / rows : -1.0;
+    }
+}
+BENCHMARK(BM_WindowMemoryPerRow)
+    ->ArgNames({"journal"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The journal's write-out, once a second in the window: range(0) rows gathered (12 is a second
 // at the cable's fastest pace) written and put on the disk.

@@ -1,5 +1,6 @@
 // Serial receive path of a session: frame assembly plus decoding, with a display that does
-// nothing and no logging.
+// nothing and no logging; and the same path with each reading written as vxm90-cli decode's
+// JSON line, whose pace is read as a ratio to the first in the same run.
 // Reports packets per second and heap allocations per packet once the path is warm.
 
 #include <benchmark/benchmark.h>
@@ -8,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "cli/reading_json.h"
 #include "decode/locale_info.h"
 #include "log/clock.h"
 #include "log/memory_chart_surface.h"
@@ -71,15 +74,34 @@ std::vector<std::uint8_t> packetStream(int& packets) {
     return bytes;
 }
 
-void BM_SerialPacketDecode(benchmark::State& state) {
+// The display of the decode command: one JSON line a reading, gathered as the command does
+// between two writes.
+class JsonLineSink : public DecoderSink {
+public:
+    void restartSeries() override {}
+    void setLeftAxisRange(double, double) override {}
+    void ReadingDecoded(const TMeterReading& reading, double) override {
+        m_writer.append(*decoder, reading, lines);
+        lines += '\n';
+    }
+    const MeterDecoder* decoder = nullptr;
+    std::string lines;
+
+private:
+    ReadingJsonWriter m_writer;
+};
+
+template <class Sink>
+void runSerialPacketDecode(benchmark::State& state) {
     const FixedLocale locale;
     const FixedClock clock;
     MemoryChartSurface chart;
-    NullSink sink;
+    Sink sink;
     SessionSettings settings;
     settings.logReadings = false;  // the decode path alone
     MeterSession session(chart, clock, locale, &sink, settings);
     const MeterDecoder& decoder = session.decoder();
+    if constexpr (requires { sink.lines; }) sink.decoder = &decoder;
     int packets = 0;
     const std::vector<std::uint8_t> stream = packetStream(packets);
 
@@ -91,8 +113,13 @@ void BM_SerialPacketDecode(benchmark::State& state) {
     session.receiveSerial(stream.data(), stream.size());  // warm-up: texts reach their size
     const std::uint64_t decodedBefore = decoder.decodedCount();
     const std::uint64_t allocationsBefore = g_allocations.load();
-    for (auto _ : state)
+    for (auto _ : state) {
         session.receiveSerial(stream.data(), stream.size());
+        if constexpr (requires { sink.lines; }) {
+            benchmark::DoNotOptimize(sink.lines.data());
+            sink.lines.clear();
+        }
+    }
     const std::uint64_t allocations = g_allocations.load() - allocationsBefore;
     const std::uint64_t decoded = decoder.decodedCount() - decodedBefore;
 
@@ -105,7 +132,15 @@ void BM_SerialPacketDecode(benchmark::State& state) {
         state.SkipWithError("not every packet decoded");
     }
 }
+void BM_SerialPacketDecode(benchmark::State& state) {
+    runSerialPacketDecode<NullSink>(state);
+}
 BENCHMARK(BM_SerialPacketDecode);
+
+void BM_SerialPacketDecodeToJson(benchmark::State& state) {
+    runSerialPacketDecode<JsonLineSink>(state);
+}
+BENCHMARK(BM_SerialPacketDecodeToJson);
 
 }  // namespace
 

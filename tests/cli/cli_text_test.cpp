@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,6 +56,48 @@ TEST(JsonNumber, ShortestExactFormAndNullForNonFinite) {
         appendJsonNumber(value, out);
         EXPECT_EQ(out, text);
     }
+}
+
+std::string shortestForm(double value) {
+    std::array<char, 64> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    EXPECT_EQ(ec, std::errc{});
+    return {buffer.data(), end};
+}
+
+void expectShortestForm(double value) {
+    std::string out = "x";
+    appendJsonNumber(value, out);
+    ASSERT_EQ(out, "x" + shortestForm(value)) << value;
+}
+
+// Whole numbers take a shortcut past the shortest-double search; it must print what that
+// search prints, around the bound where the scientific form becomes the shorter one too.
+TEST(JsonNumber, WholeNumbersPrintAsTheShortestForm) {
+    for (const double value : {0.0, -0.0, 0.5, -0.5, 99999.5, 1e15, -1e21, 5e-324})
+        expectShortestForm(value);
+    for (int i = -200000; i <= 200000; ++i)
+        expectShortestForm(i);
+}
+
+// So do values with up to three decimals (the readings): every such value of small
+// magnitude, a spread over the whole range, neighbours one step off, and the range's ends.
+TEST(JsonNumber, ShortDecimalsPrintAsTheShortestForm) {
+    for (const double scale : {10.0, 100.0, 1000.0}) {
+        for (int m = -30000; m <= 30000; ++m) {
+            const double value = m / scale;
+            expectShortestForm(value);
+            expectShortestForm(std::nextafter(value, 1e9));
+        }
+        for (std::int64_t m = -100000 * 1000; m <= 100000 * 1000; m += 997) {
+            const double value = static_cast<double>(m) / scale;
+            expectShortestForm(value);
+            expectShortestForm(std::nextafter(value, -1e9));
+        }
+    }
+    for (const double value : {0.01, -0.01, 0.0099, 0.009, 0.001, 0.0001, 0.015, 99999.999,
+                               -99999.999, 100000.5, 0.1 + 0.2, 1.0 / 3.0, 5.123, -0.05})
+        expectShortestForm(value);
 }
 
 struct HidLineCase {
