@@ -69,8 +69,9 @@ Options:
   --seconds S   stop after S seconds (up to 2000000)
   --no-repeat   drop a reading that repeats the last logged one (value, function, unit
                 and range mode)
-  --limit N     record limit, one of the program's choices: 1000, 5000, 10000 (default),
-                50000, 100000, or limitless (10000000)
+  --limit N     record limit, one of the program's choices: 1000, 5000, 10000, 50000,
+                100000, or limitless (10000000, the log's own maximum; the default);
+                logging stops there, and standard error says so
   --high H      high limit (default 6000)
   --low L       low limit (default -6000)
   --out FILE    where to write the log (required)
@@ -127,10 +128,9 @@ CaptureEnd captureStdin(int fd, LogTarget& target, StopSignals& stop,
 }  // namespace
 
 int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, std::ostream& err) {
-    CommandSpec spec{
-        "log",
-        {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
-         {"no-repeat", "help", "usb", "simulated-cable"}}};
+    CommandSpec spec{"log",
+                     {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate", "port"},
+                      {"no-repeat", "help", "usb", "simulated-cable"}}};
     spec.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
     spec.options.withValue.insert(std::begin(kLogAlarmOptionNames), std::end(kLogAlarmOptionNames));
     int ended = kExitOk;
@@ -209,7 +209,8 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     MemoryChartSurface chart;
     MeterSession session(chart, clock, locale);
     session.log().setRepeatSet(!parsed->has("no-repeat"));
-    if (limit) session.log().selectRecordLimit(*limit);
+    // Unattended logging has no one to notice a limit it did not ask for.
+    session.log().selectRecordLimit(limit.value_or(RecordLimitChoice::limitess));
     if (const auto limitError = applyLimits(session.limits(), *options)) return usage(*limitError);
 
     // Before any thread starts, so that every thread leaves the two signals to it.
@@ -221,8 +222,14 @@ int runLog(const std::vector<std::string>& args, int inFd, std::ostream& out, st
     std::optional<LogAlarms> alarms;
     if (alarmOptions) session.setDisplay(&alarms.emplace(*alarmOptions, clock, zone, err));
     if (alarms) alarms->connected(true);
-    target.setWriter([&output, &session, &publishers, &alarms] {
+    bool toldFull = false;
+    target.setWriter([&output, &session, &publishers, &alarms, &toldFull, &err] {
         using namespace std::chrono;
+        if (!toldFull && session.log().full()) {
+            toldFull = true;
+            err << "vxm90-cli log: the log is full (" << session.log().LoggedCount()
+                << " readings): logging has stopped\n";
+        }
         output.update(session.cds1(),
                       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
         publishers.update(session.cds1());

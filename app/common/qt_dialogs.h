@@ -12,5 +12,7 @@ public:
     void errorWithDetails(QWidget* owner, const QString& text, const QString& details) override;
     bool confirm(QWidget* owner, const QString& caption, const QString& text) override;
     bool confirmDefaultNo(QWidget* owner, const QString& caption, const QString& text) override;
+    UnsavedAnswer askUnsaved(QWidget* owner, const QString& caption, const QString& text,
+                             const QString& discardText) override;
     void applicationError(const QString& text) override;
 };

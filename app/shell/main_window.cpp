@@ -32,6 +32,7 @@
 #include "app/shell/platform_info.h"
 #include "app/shell/recovery_journal.h"
 #include "app/stats/statistics_feature.h"
+#include "app/status/status_bar.h"
 #include "decode/frame_assembler.h"
 #include "decode/lcd_panel.h"
 #include "decode/limit_comparator.h"
@@ -91,6 +92,11 @@ TFCOMM::TFCOMM(WindowEnvironment environment, QWidget* parent)
     setCentralWidget(m_client);
 
     FormCreate();
+
+    // Below the fixed client area: the window grows by the bar's height only.
+    m_statusBar = new LogStatusBar(this);
+    setStatusBar(m_statusBar);
+    refreshStatus();
 
     menuBar()->setFont(QGuiApplication::font());
     layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable, no maximize

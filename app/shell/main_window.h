@@ -44,6 +44,7 @@ class LimitComparator;
 class LimitsPanel;
 class LinkLampWidget;
 class LocaleInfo;
+class LogStatusBar;
 class LogGridModel;
 class LogGridView;
 class LogPanel;
@@ -135,6 +136,13 @@ public:
     void offerLeftoverJournals();
     /// The program ends cleanly: this run's recovery journal goes.
     void finishJournal();
+    /// Whether the window may end the program now: without unsaved readings always; with
+    /// them the user chooses to save them first, to quit leaving them in a kept journal, or
+    /// to stay. Quit and the close button both ask this.
+    bool mayQuit();
+    /// The regular refresh of the status bar (and the full log's notice), at most 10 times a
+    /// second; nothing of it runs per packet.
+    void refreshStatus();
     /// The general error report: an error no step handles, shown captioned "VXM-90".
     void reportError(const QString& message);
 
@@ -167,6 +175,7 @@ public:
     LogGridModel* gridModel() const { return m_gridModel; }
     LimitsPanel* Panel4() const { return m_Panel4; }
     LinkLampWidget* linkLamp() const { return m_linkLamp; }
+    LogStatusBar* logStatusBar() const { return m_statusBar; }
     QMenu* recordMenu() const { return m_recordMenu; }
     StatisticsFeature& statistics() const { return *m_statistics; }
     QAction* recordLimitAction(RecordLimitChoice choice) const;
@@ -179,6 +188,9 @@ public:
     ChartCommands& chartCommands() { return *m_chartCommands; }
     /// The open print preview; nullptr when none is open.
     ReportPreview* reportPreview() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // DecoderSink: what a decoded packet does outside the decoder.
@@ -214,6 +226,9 @@ private:
     LinkLampWidget* m_linkLamp = nullptr;
     ChartToolBar* m_ChartToolPanel1 = nullptr;
     ChartView* m_Chtshow = nullptr;
+    LogStatusBar* m_statusBar = nullptr;
+    /// The full log has been told; told again only after a clear or a larger limit.
+    bool m_fullTold = false;
 
     QMenu* m_recordMenu = nullptr;
     StatisticsFeature* m_statistics = nullptr;  // a child of the window

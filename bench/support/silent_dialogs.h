@@ -20,5 +20,8 @@ public:
     void errorWithDetails(QWidget*, const QString&, const QString&) override { ++messages; }
     bool confirm(QWidget*, const QString&, const QString&) override { return true; }
     bool confirmDefaultNo(QWidget*, const QString&, const QString&) override { return false; }
+    UnsavedAnswer askUnsaved(QWidget*, const QString&, const QString&, const QString&) override {
+        return UnsavedAnswer::Cancel;
+    }
     void applicationError(const QString&) override { ++messages; }
 };

@@ -468,12 +468,13 @@ TEST_F(MainWindow, QuitAsksAndNoKeepsEverythingRunning) {
     EXPECT_TRUE(w().ConTimer().isActive());
     feed(dcVolts("0599"));
     EXPECT_EQ(w().gridModel()->rowCount(), 1);
+    w().cds1().markSaved();  // readings left unsaved make both ask more (see WindowQuit)
 
     dialogs.confirmAnswer = true;
     w().BitBtn1()->click();
     EXPECT_EQ(quits, 1);
 
-    // The close button ends at once, without a question.
+    // Without unsaved readings the close button ends at once, without a question.
     EXPECT_TRUE(w().close());
     EXPECT_EQ(dialogs.questions.size(), 2u);
 }

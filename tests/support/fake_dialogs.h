@@ -23,6 +23,9 @@ public:
     };
     std::vector<Question> questions;
     bool confirmAnswer = true;
+    /// Questions about unsaved readings, and the answer each gets.
+    std::vector<Question> unsavedQuestions;
+    UnsavedAnswer unsavedAnswer = UnsavedAnswer::Cancel;
 
     std::optional<FileDialogResult> saveFile(QWidget*, const FileDialogRequest& r) override {
         saveRequests.push_back(r);
@@ -48,6 +51,11 @@ public:
     bool confirmDefaultNo(QWidget*, const QString& caption, const QString& text) override {
         questions.push_back({caption, text, false});
         return confirmAnswer;
+    }
+    UnsavedAnswer askUnsaved(QWidget*, const QString& caption, const QString& text,
+                             const QString&) override {
+        unsavedQuestions.push_back({caption, text, true});
+        return unsavedAnswer;
     }
     void applicationError(const QString& text) override { applicationErrors.push_back(text); }
 
