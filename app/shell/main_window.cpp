@@ -129,6 +129,8 @@ void TFCOMM::FormCreate() {
                                            m_env.timers);
     m_connectionBar =
         new ConnectionBar(m_Panel5, *m_links->serial(), *m_links->usb(), m_env.dialogs, this);
+    m_connectionBar->setOnLinkEvent(
+        [this](const MeterLink&, const LinkEvent& event) { linkEvent(event); });
     buildLogRegion();
     buildLimitsPanel();
     m_chartCommands = new ChartCommands(

@@ -176,6 +176,7 @@ public:
     LimitsPanel* Panel4() const { return m_Panel4; }
     LinkLampWidget* linkLamp() const { return m_linkLamp; }
     LogStatusBar* logStatusBar() const { return m_statusBar; }
+    bool readingStale() const { return m_readingStale; }
     QMenu* recordMenu() const { return m_recordMenu; }
     StatisticsFeature& statistics() const { return *m_statistics; }
     QAction* recordLimitAction(RecordLimitChoice choice) const;
@@ -206,6 +207,11 @@ private:
     void buildMenus();
     void wireCommands();
 
+    void linkEvent(const LinkEvent& event);
+    /// Shows the LCD, the measured value and the verdict as the last reading (dimmed) or as a
+    /// live one.
+    void showReadingStale(bool stale);
+
     void selectRecordLimit(RecordLimitChoice choice);
     void RecordSITimeChange();
     void showLogState();
@@ -229,6 +235,8 @@ private:
     LogStatusBar* m_statusBar = nullptr;
     /// The full log has been told; told again only after a clear or a larger limit.
     bool m_fullTold = false;
+    /// The reading shown is from a link that has since closed.
+    bool m_readingStale = false;
 
     QMenu* m_recordMenu = nullptr;
     StatisticsFeature* m_statistics = nullptr;  // a child of the window

@@ -1,6 +1,7 @@
 // The window's command and event handlers.
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "report/report_preview.h"
 #include "report/report_printer.h"
 #include "ui/ansi_text.h"
+#include "ui/dimming.h"
 #include "ui/error_report.h"
 
 void TFCOMM::offerLeftoverJournals() {
@@ -187,7 +189,23 @@ void TFCOMM::setLeftAxisRange(double minimum, double maximum) {
     m_Chtshow->setLeftRange(minimum, maximum);
 }
 
+void TFCOMM::linkEvent(const LinkEvent& event) {
+    // What stays on show after the link ended is the last reading, not a live one.
+    if (event.kind == LinkEventKind::Closed || event.kind == LinkEventKind::Lost)
+        showReadingStale(true);
+    refreshStatus();
+}
+
+void TFCOMM::showReadingStale(bool stale) {
+    m_readingStale = stale;
+    for (QWidget* shown :
+         {static_cast<QWidget*>(m_Panel1), static_cast<QWidget*>(m_Panel4->T1VALUE()),
+          static_cast<QWidget*>(m_Panel4->judge()), static_cast<QWidget*>(m_Panel4->Shape1())})
+        setDimmed(shown, stale);
+}
+
 void TFCOMM::ReadingDecoded(const TMeterReading& reading, double) {
+    if (m_readingStale) showReadingStale(false);  // a packet: live again
     // The session has logged the reading already.
     const LcdPanelState& panel = m_session->decoder().panel();
     m_Panel1->setPanelState(panel);

@@ -4,11 +4,16 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "app/lcd/lcd_panel_widget.h"
+#include "app/limits/limits_panel.h"
 #include "app/status/status_bar.h"
 #include "app/status/status_texts.h"
+#include "link/serial/serial_link.h"
+#include "ui/dimming.h"
 #include "window_test_support.h"
 
 namespace {
@@ -95,6 +100,36 @@ TEST(WindowStatusBar, TheWindowGrowsByTheBarsHeightOnly) {
     EXPECT_EQ(f.window->width(), TFCOMM::kClientSize.width());
     EXPECT_EQ(f.window->height(), f.window->menuBar()->height() + TFCOMM::kClientSize.height() +
                                       f.window->statusBar()->height());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<QWidget*> readingShown(TFCOMM& window) {
+    return {window.Panel1(), window.Panel4()->T1VALUE(), window.Panel4()->judge(),
+            window.Panel4()->Shape1()};
+}
+
+TEST(WindowLastReading, DimsWhenTheLinkClosesAndLightsAtTheNextPacket) {
+    WindowFixture f;
+    f.window->serialLink().connect();
+    f.feed(dcVolts("0599"));
+    for (QWidget* shown : readingShown(*f.window))
+        EXPECT_FALSE(isDimmed(shown)) << shown->objectName().toStdString();
+
+    f.window->serialLink().disconnect();
+    EXPECT_TRUE(f.window->readingStale());
+    for (QWidget* shown : readingShown(*f.window))
+        EXPECT_TRUE(isDimmed(shown)) << shown->objectName().toStdString();
+    f.timers.advance(100);
+    EXPECT_EQ(f.window->logStatusBar()->shown().link, "Not connected");
+
+    f.window->serialLink().connect();
+    f.feed(dcVolts("0600"));
+    EXPECT_FALSE(f.window->readingStale());
+    for (QWidget* shown : readingShown(*f.window))
+        EXPECT_FALSE(isDimmed(shown)) << shown->objectName().toStdString();
 }
 
 }  // namespace
