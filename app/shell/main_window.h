@@ -178,6 +178,11 @@ public:
     LogStatusBar* logStatusBar() const { return m_statusBar; }
     bool readingStale() const { return m_readingStale; }
     QMenu* recordMenu() const { return m_recordMenu; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QAction* openAction() const { return m_openAction; }
+    QAction* saveAction() const { return m_saveAction; }
+    QAction* printAction() const { return m_printAction; }
+    QAction* quitAction() const { return m_quitAction; }
     StatisticsFeature& statistics() const { return *m_statistics; }
     QAction* recordLimitAction(RecordLimitChoice choice) const;
     QAction* New1() const { return m_New1; }
@@ -192,6 +197,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // DecoderSink: what a decoded packet does outside the decoder.
@@ -239,6 +245,11 @@ private:
     bool m_readingStale = false;
 
     QMenu* m_recordMenu = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_quitAction = nullptr;
     StatisticsFeature* m_statistics = nullptr;  // a child of the window
     QAction* m_New1 = nullptr;
     QAction* m_Save1 = nullptr;
