@@ -7,10 +7,10 @@
 // palette, to see the window as users of a dark desktop do.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QFile>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>

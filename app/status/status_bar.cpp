@@ -4,15 +4,16 @@
 
 namespace {
 
-QLabel* section(QStatusBar* bar, const char* name, bool permanent) {
+QLabel* section(QStatusBar* bar, const char* name, bool last) {
     auto* label = new QLabel(bar);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    if (permanent) {
-        bar->addPermanentWidget(label);
-    } else {
-        bar->addWidget(label);
+    if (last) {
+        // Takes what room is left and is cut there: the window keeps its width.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
     }
+    bar->addWidget(label, last ? 1 : 0);
     return label;
 }
 

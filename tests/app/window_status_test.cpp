@@ -95,6 +95,10 @@ TEST(WindowStatusBar, FollowsTheLinkAndTheLogAtItsTickOnly) {
 
 TEST(WindowStatusBar, TheWindowGrowsByTheBarsHeightOnly) {
     WindowFixture f;
+    for (const char* digits : {"0599", "0600", "1234", "5678"})
+        f.feed(dcVolts(digits));
+    f.timers.advance(100);
+    ASSERT_FALSE(f.window->logStatusBar()->statisticsText().isEmpty());
     f.window->show();
     EXPECT_EQ(f.window->clientArea()->size(), TFCOMM::kClientSize);
     EXPECT_EQ(f.window->width(), TFCOMM::kClientSize.width());
