@@ -95,8 +95,9 @@ TEST(WindowStatusBar, FollowsTheLinkAndTheLogAtItsTickOnly) {
 
 TEST(WindowStatusBar, TheWindowGrowsByTheBarsHeightOnly) {
     WindowFixture f;
-    for (const char* digits : {"0599", "0600", "1234", "5678"})
-        f.feed(dcVolts(digits));
+    f.feed(dcVolts("0599"));
+    f.feed(dcVolts("0600"));
+    f.feed(dcVolts("1234"));
     f.timers.advance(100);
     ASSERT_FALSE(f.window->logStatusBar()->statisticsText().isEmpty());
     f.window->show();
