@@ -3,10 +3,14 @@
 // fed through the serial handler, one packet's worth every 100 ms, over and over.
 // VXM90_EXIT_WHEN_SHOWN: end once the window has been painted. VXM90_CONNECT_USB: click
 // "USB Connection" once the window is shown (with VXM90_SIMULATED_CABLE=1, the simulated cable
-// connects as if the user had clicked).
+// connects as if the user had clicked). VXM90_DARK_PALETTE: the Fusion style with a dark
+// palette, to see the window as users of a dark desktop do.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +57,22 @@ protected:
 
 int main(int argc, char** argv) {
     return runProgram(argc, argv, [](TFCOMM& window) {
+        if (qEnvironmentVariableIsSet("VXM90_DARK_PALETTE")) {
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(45, 45, 48));
+            dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+            dark.setColor(QPalette::Base, QColor(30, 30, 32));
+            dark.setColor(QPalette::AlternateBase, QColor(55, 55, 58));
+            dark.setColor(QPalette::Text, QColor(220, 220, 220));
+            dark.setColor(QPalette::Button, QColor(60, 60, 64));
+            dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+            dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            dark.setColor(QPalette::HighlightedText, Qt::black);
+            dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+            dark.setColor(QPalette::ToolTipText, QColor(220, 220, 220));
+            QApplication::setPalette(dark);
+        }
         startFeed(window, qEnvironmentVariable("VXM90_FEED_FILE"));
         if (qEnvironmentVariableIsSet("VXM90_CONNECT_USB")) {
             QTimer::singleShot(0, &window, [&window] { window.USBCon()->click(); });

@@ -82,8 +82,9 @@ Options:
   --seconds S   stop after S seconds (up to 2000000)
   --no-repeat   drop a reading that repeats the last logged one (value, function, unit
                 and range mode)
-  --limit N     record limit, one of the program's choices: 1000, 5000, 10000 (default),
-                50000, 100000, or limitless (10000000)
+  --limit N     record limit, one of the program's choices: 1000, 5000, 10000, 50000,
+                100000, or limitless (10000000, the log's own maximum; the default);
+                logging stops there, and standard error says so
   --high H      high limit (default 6000)
   --low L       low limit (default -6000)
   --out FILE    where to write the log (required)
@@ -296,7 +297,7 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
         setup.locale = &locale;
         setup.configure = [&](MeterSession& session) {
             session.log().setRepeatSet(!parsed->has("no-repeat"));
-            if (limit) session.log().selectRecordLimit(*limit);
+            session.log().selectRecordLimit(limit.value_or(RecordLimitChoice::limitess));
             return applyLimits(session.limits(), *options);
         };
         setup.publishing = [&](const std::string& id) {
@@ -309,7 +310,8 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
     MemoryChartSurface chart;
     MeterSession session(chart, clock, locale);
     session.log().setRepeatSet(!parsed->has("no-repeat"));
-    if (limit) session.log().selectRecordLimit(*limit);
+    // Unattended logging has no one to notice a limit it did not ask for.
+    session.log().selectRecordLimit(limit.value_or(RecordLimitChoice::limitess));
     if (const auto limitError = applyLimits(session.limits(), *options)) return usage(*limitError);
 
     // Before any thread starts, so that every thread leaves the two signals to it.
@@ -321,8 +323,14 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
     std::optional<LogAlarms> alarms;
     if (alarmOptions) session.setDisplay(&alarms.emplace(*alarmOptions, clock, zone, err));
     if (alarms) alarms->connected(true);
-    target.setWriter([&output, &session, &publishers, &alarms] {
+    bool toldFull = false;
+    target.setWriter([&output, &session, &publishers, &alarms, &toldFull, &err] {
         using namespace std::chrono;
+        if (!toldFull && session.log().full()) {
+            toldFull = true;
+            err << "vxm90-cli log: the log is full (" << session.log().LoggedCount()
+                << " readings): logging has stopped\n";
+        }
         output.update(session.cds1(),
                       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
         publishers.update(session.cds1());

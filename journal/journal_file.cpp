@@ -39,6 +39,30 @@ std::optional<std::string> makeFolders(const std::string& folder) {
     return std::nullopt;
 }
 
+// Gives the file at `path` the name "readings-<stem>.journal" in its folder ("-2", "-3"...
+// when that name is taken), never replacing another file.
+std::optional<std::string> keepUnder(const std::string& path, const std::string& stem,
+                                     std::string& reason) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = folder + "/readings-" + stem;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target =
+            base + (n == 1 ? std::string() : "-" + std::to_string(n)) + std::string(kSuffix);
+        // A hard link fails on a name that is taken, where a rename would replace the file.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return target;
+        }
+        if (errno != EEXIST) {
+            reason = target + ": " + errorText(errno);
+            return std::nullopt;
+        }
+    }
+    reason = base + ": " + errorText(EEXIST);
+    return std::nullopt;
+}
+
 bool writeAll(int fd, std::string_view bytes, int& error) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -119,6 +143,19 @@ std::optional<std::string> JournalFile::restart() {
     return write(kJournalHeader);
 }
 
+std::optional<std::string> JournalFile::keep(const std::string& stem, std::string& reason) {
+    if (m_fd < 0) {
+        reason = m_path + ": " + errorText(EBADF);
+        return std::nullopt;
+    }
+    auto kept = keepUnder(m_path, stem, reason);
+    if (!kept) return std::nullopt;
+    ::close(m_fd);  // the lock goes with it: the file is no longer this run's
+    m_fd = -1;
+    m_path = *kept;
+    return kept;
+}
+
 void JournalFile::remove() {
     if (m_fd < 0) return;
     ::unlink(m_path.c_str());
@@ -193,26 +230,11 @@ std::optional<std::string> LeftoverJournal::remove() {
 }
 
 std::optional<std::string> LeftoverJournal::keep(const std::string& stem, std::string& reason) {
-    const std::size_t slash = m_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash);
-    const std::string base = folder + "/readings-" + stem;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string target =
-            base + (n == 1 ? std::string() : "-" + std::to_string(n)) + std::string(kSuffix);
-        // A hard link fails on a name that is taken, where a rename would replace the file.
-        if (::link(m_path.c_str(), target.c_str()) == 0) {
-            ::unlink(m_path.c_str());
-            close();
-            m_path = target;
-            return target;
-        }
-        if (errno != EEXIST) {
-            reason = target + ": " + errorText(errno);
-            return std::nullopt;
-        }
-    }
-    reason = base + ": " + errorText(EEXIST);
-    return std::nullopt;
+    auto kept = keepUnder(m_path, stem, reason);
+    if (!kept) return std::nullopt;
+    close();
+    m_path = *kept;
+    return kept;
 }
 
 std::optional<std::string> journalFolder(const std::string& xdgStateHome, const std::string& home) {

@@ -31,6 +31,10 @@ public:
     std::optional<std::string> restart();
     /// The run ends cleanly: the file goes.
     void remove();
+    /// The run ends and leaves its readings unsaved on purpose: the file stays under
+    /// "readings-<stem>.journal" (see LeftoverJournal::keep) and is closed. The new path, or
+    /// std::nullopt with `reason` set.
+    std::optional<std::string> keep(const std::string& stem, std::string& reason);
 
 private:
     JournalFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}

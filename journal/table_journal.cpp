@@ -69,6 +69,17 @@ void TableJournal::finish() {
     m_file->remove();
 }
 
+std::optional<std::string> TableJournal::keep(const std::string& stem, std::string& reason) {
+    flush();
+    if (m_failed) {
+        reason = m_failure.value_or(m_path);
+        return std::nullopt;
+    }
+    auto kept = m_file->keep(stem, reason);
+    if (kept) m_path = *kept;
+    return kept;
+}
+
 void TableJournal::fail(const std::string& reason) {
     m_failed = true;
     m_pending = std::string();

@@ -26,6 +26,9 @@ public:
     void flush();
     /// The run ends cleanly: the file goes.
     void finish();
+    /// The run ends without saving the rows: writes out what is gathered and keeps the file
+    /// (see JournalFile::keep). The kept path, or std::nullopt with `reason` set.
+    std::optional<std::string> keep(const std::string& stem, std::string& reason);
 
     /// The first failure, as "<file>: <reason>", the first time it is asked for.
     std::optional<std::string> takeFailure();

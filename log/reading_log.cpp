@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -110,6 +111,10 @@ void ReadingLog::RecordNewClick() {
     if (!m_table.empty()) m_table.clear();
     m_RecordNo = 1;
     m_LoggedCount = 0;
+}
+
+void ReadingLog::continueNumberingAfter(std::int32_t highestNo) {
+    if (highestNo >= m_RecordNo && highestNo < INT32_MAX) m_RecordNo = highestNo + 1;
 }
 
 void ReadingLog::selectRecordLimit(RecordLimitChoice choice) {

@@ -86,6 +86,11 @@ public:
     std::int32_t RecordNo() const { return m_RecordNo; }
     std::int32_t LoggedCount() const { return m_LoggedCount; }
     std::int32_t RecordLimit() const { return m_RecordLimit; }
+    /// The record limit is reached: no reading is logged until a clear or a larger limit.
+    bool full() const { return m_LoggedCount >= m_RecordLimit; }
+    /// Rows numbered up to `highestNo` came back into the log (a restore): new readings are
+    /// numbered after them.
+    void continueNumberingAfter(std::int32_t highestNo);
     const std::string& LastLoggedKey() const { return m_LastLoggedKey; }
     bool ReadingFresh() const { return m_ReadingFresh; }
     double LastLeftAxisMax() const { return m_LastLeftAxisMax; }

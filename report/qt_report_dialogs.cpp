@@ -1,8 +1,10 @@
 #include "report/qt_report_dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <algorithm>
 #include <limits>
@@ -43,7 +45,8 @@ private:
 
 }  // namespace
 
-bool QtReportDialogs::printSetup(QWidget* owner, QPrinter& printer, int pageCount) {
+bool QtReportDialogs::printSetup(QWidget* owner, QPrinter& printer, int pageCount,
+                                 const QString& acceptText) {
     const int last = std::max(pageCount, 1);
     if (printer.printRange() != QPrinter::PageRange || printer.fromPage() < 1) {
         printer.setFromTo(1, last);
@@ -56,6 +59,11 @@ bool QtReportDialogs::printSetup(QWidget* owner, QPrinter& printer, int pageCoun
                       QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, last);
+    // The dialog calls its button "Print" whether or not printing follows.
+    for (QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(acceptText);
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QPrinter;
+class QString;
 class QWidget;
 
 /// The "Printing progress" window while a print run lasts; destroying it closes it.
@@ -22,8 +23,11 @@ public:
     virtual ~ReportDialogs() = default;
     /// The print dialog on `printer`: printer (a PDF file among them), orientation, copies and
     /// the range of pages 1 to `pageCount`. The choices go into `printer`; true when the user
-    /// confirmed them. Modal; timers and received data go on being served behind it.
-    virtual bool printSetup(QWidget* owner, QPrinter& printer, int pageCount) = 0;
+    /// confirmed them. acceptText: the accept button's caption, saying what it does ("OK" when
+    /// it only keeps the choices, "&Print" when printing follows). Modal; timers and received
+    /// data go on being served behind it.
+    virtual bool printSetup(QWidget* owner, QPrinter& printer, int pageCount,
+                            const QString& acceptText) = 0;
     /// Shows "Printing progress" with a "Cancel" button that calls `onCancel`. Not modal to
     /// the main window.
     virtual std::unique_ptr<PrintProgress> printProgress(QWidget* owner,

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -212,10 +213,14 @@ void ReportPreview::lastPage() {
 }
 
 void ReportPreview::printerSetup() {
+    askPrinterSetup(QStringLiteral("OK"));
+}
+
+void ReportPreview::askPrinterSetup(const QString& acceptText) {
     if (printing()) return;
     const int pages = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(m_pageCount, 1),
                                                              std::numeric_limits<int>::max()));
-    if (!m_dialogs.printSetup(this, m_printer.printer(), pages)) return;
+    if (!m_dialogs.printSetup(this, m_printer.printer(), pages, acceptText)) return;
     m_printer.keepReportPage();
     layOut();
 }
@@ -224,7 +229,7 @@ void ReportPreview::print() {
     checkRows();
     if (printing() || m_rowsGone || m_pageCount == 0) return;
     if (!m_printer.hasDestination()) {
-        printerSetup();
+        askPrinterSetup(QStringLiteral("&Print"));  // printing follows
         if (!m_printer.hasDestination() || m_pageCount == 0) return;
     }
     const PrintPlan plan = m_printer.plan(m_pageCount);
@@ -258,9 +263,18 @@ void ReportPreview::printFinished(PrintOutcome outcome) {
         case PrintOutcome::Printed:
             m_message = QStringLiteral("Printed %1.").arg(pages(done));
             break;
-        case PrintOutcome::Cancelled:
+        case PrintOutcome::Cancelled: {
             m_message = QStringLiteral("Printing cancelled after %1.").arg(pages(done));
+            // A file cut short is no report: it goes rather than pass for a whole one.
+            const QPrinter& printer = m_printer.printer();
+            const QString file = printer.outputFileName();
+            if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty() &&
+                QFile::remove(file)) {
+                m_message = QStringLiteral("Printing cancelled after %1; %2 was removed.")
+                                .arg(pages(done), file);
+            }
             break;
+        }
         case PrintOutcome::RowsGone:
             checkRows();
             m_message = QStringLiteral("Printing stopped: the log was cleared or replaced.");

@@ -71,6 +71,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The print dialog; acceptText names what its accept button does here.
+    void askPrinterSetup(const QString& acceptText);
     void buildToolBar();
     void layOut();
     void showState();

@@ -4,7 +4,8 @@
 # simulated USB cable is connected as by a click on "USB Connection" and its readings come in
 # real time through the cable's reader thread (docs/screenshot-usb.png). Usage:
 #   bash scripts/screenshot.sh [--usb] [OUT]
-# VXM_BUILD_DIR picks the Release build directory (default build/release).
+# VXM_BUILD_DIR picks the Release build directory (default build/release); VXM_SCREEN the
+# virtual screen (default 800x600x24; e.g. 1600x1200x24 with QT_SCALE_FACTOR=2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 link=serial
@@ -41,8 +42,8 @@ kill \$pid
 wait \$pid 2>/dev/null || true
 SHOT
 chmod +x "$work/shoot.sh"
-xvfb-run -a -s "-screen 0 800x600x24" "$work/shoot.sh"
-# The window is centred on the 800 x 600 screen; without a window manager it has no frame.
+xvfb-run -a -s "-screen 0 ${VXM_SCREEN:-800x600x24}" "$work/shoot.sh"
+# The window is centred on the screen; without a window manager it has no frame.
 mkdir -p "$(dirname "$out")"
 convert "$work/screen.png" -trim +repage "$out"
 echo "wrote $out"

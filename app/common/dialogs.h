@@ -23,6 +23,9 @@ struct FileDialogResult {
     int filterIndex = 0;
 };
 
+/// The answers to a question about readings that would be lost.
+enum class UnsavedAnswer { Save, Discard, Cancel };
+
 /// Every dialog and message box the window shows, behind one seam so tests answer them.
 /// All calls are made on the GUI thread; modal dialogs keep serving timers and received data.
 class Dialogs {
@@ -47,6 +50,10 @@ public:
     /// line selected, OK and Cancel. The chosen line, or std::nullopt when cancelled.
     virtual std::optional<int> chooseItem(QWidget* owner, const QString& caption,
                                           const QString& text, const QStringList& items) = 0;
+    /// A question whose Yes would lose unsaved readings: Save (default), `discardText` (the
+    /// command's own word, e.g. "Quit") and Cancel; Esc answers Cancel.
+    virtual UnsavedAnswer askUnsaved(QWidget* owner, const QString& caption, const QString& text,
+                                     const QString& discardText) = 0;
     /// The general error report: caption "VXM-90", error icon, OK; text already punctuated.
     virtual void applicationError(const QString& text) = 0;
 };

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 #include "app/common/save_file_name.h"
@@ -100,6 +101,21 @@ bool QtDialogs::confirm(QWidget* owner, const QString& caption, const QString& t
 
 bool QtDialogs::confirmDefaultNo(QWidget* owner, const QString& caption, const QString& text) {
     return askYesNo(owner, caption, text, QMessageBox::No);
+}
+
+UnsavedAnswer QtDialogs::askUnsaved(QWidget* owner, const QString& caption, const QString& text,
+                                    const QString& discardText) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, owner);
+    QPushButton* save = box.addButton(QStringLiteral("&Save..."), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(discardText, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    centreOnScreen(box);
+    box.exec();
+    if (box.clickedButton() == save) return UnsavedAnswer::Save;
+    if (box.clickedButton() == discard) return UnsavedAnswer::Discard;
+    return UnsavedAnswer::Cancel;
 }
 
 void QtDialogs::applicationError(const QString& text) {

@@ -14,5 +14,7 @@ public:
     bool confirmDefaultNo(QWidget* owner, const QString& caption, const QString& text) override;
     std::optional<int> chooseItem(QWidget* owner, const QString& caption, const QString& text,
                                   const QStringList& items) override;
+    UnsavedAnswer askUnsaved(QWidget* owner, const QString& caption, const QString& text,
+                             const QString& discardText) override;
     void applicationError(const QString& text) override;
 };

@@ -310,6 +310,12 @@ QPolygonF LcdPanelWidget::segmentShape(const QRect& digit, int segment) {
 }
 
 void LcdPanelWidget::paintEvent(QPaintEvent* event) {
+    {
+        // Its own light face whatever the style or palette: the digits are dark ink, and a
+        // dark palette's window colour would swallow them.
+        QPainter face(this);
+        face.fillRect(event->rect(), Qt::white);
+    }
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

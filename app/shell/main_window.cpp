@@ -2,10 +2,13 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,7 +34,9 @@
 #include "app/links/connection_bar.h"
 #include "app/shell/platform_info.h"
 #include "app/shell/recovery_journal.h"
+#include "app/shell/window_tips.h"
 #include "app/stats/statistics_feature.h"
+#include "app/status/status_bar.h"
 #include "decode/frame_assembler.h"
 #include "decode/lcd_panel.h"
 #include "decode/limit_comparator.h"
@@ -92,6 +97,12 @@ TFCOMM::TFCOMM(WindowEnvironment environment, QWidget* parent)
 
     FormCreate();
 
+    // Below the fixed client area: the window grows by the bar's height only.
+    m_statusBar = new LogStatusBar(this);
+    setStatusBar(m_statusBar);
+    refreshStatus();
+    addWindowToolTips(*this);
+
     menuBar()->setFont(QGuiApplication::font());
     layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable, no maximize
 }
@@ -123,6 +134,8 @@ void TFCOMM::FormCreate() {
                                            m_env.timers);
     m_connectionBar =
         new ConnectionBar(m_Panel5, *m_links->serial(), *m_links->usb(), m_env.dialogs, this);
+    m_connectionBar->setOnLinkEvent(
+        [this](const MeterLink&, const LinkEvent& event) { linkEvent(event); });
     buildLogRegion();
     buildLimitsPanel();
     m_chartCommands = new ChartCommands(
@@ -216,6 +229,24 @@ void TFCOMM::buildChartRegion() {
 }
 
 void TFCOMM::buildMenus() {
+    // The commands of the log panel's buttons and of Quit, with the keys users expect.
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    m_fileMenu->setObjectName(QStringLiteral("File"));
+    const auto command = [this](const char* name, const char* text, Qt::Key key,
+                                void (TFCOMM::*handler)()) {
+        QAction* action = m_fileMenu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(QKeySequence(Qt::CTRL | key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    m_openAction = command("OpenAction", "&Open...", Qt::Key_O, &TFCOMM::SpeedButton2Click);
+    m_saveAction = command("SaveAction", "&Save...", Qt::Key_S, &TFCOMM::saveasClick);
+    m_printAction = command("PrintAction", "&Print...", Qt::Key_P, &TFCOMM::BtPrintClick);
+    m_fileMenu->addSeparator();
+    m_quitAction = command("QuitAction", "&Quit", Qt::Key_Q, &TFCOMM::BitBtn1Click);
+
     m_recordMenu = menuBar()->addMenu(QStringLiteral("Record"));
     m_recordMenu->setObjectName(QStringLiteral("Record"));
     m_New1 = m_recordMenu->addAction(QStringLiteral("New"));
@@ -274,6 +305,12 @@ QAction* TFCOMM::recordLimitAction(RecordLimitChoice choice) const {
         }
     }
     return nullptr;
+}
+
+bool TFCOMM::event(QEvent* event) {
+    // The controls' hints are not for showing: the status bar keeps the log's state.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
 }
 
 void TFCOMM::centreOnScreen() {

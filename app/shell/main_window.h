@@ -44,6 +44,7 @@ class LimitComparator;
 class LimitsPanel;
 class LinkLampWidget;
 class LocaleInfo;
+class LogStatusBar;
 class LogGridModel;
 class LogGridView;
 class LogPanel;
@@ -135,6 +136,13 @@ public:
     void offerLeftoverJournals();
     /// The program ends cleanly: this run's recovery journal goes.
     void finishJournal();
+    /// Whether the window may end the program now: without unsaved readings always; with
+    /// them the user chooses to save them first, to quit leaving them in a kept journal, or
+    /// to stay. Quit and the close button both ask this.
+    bool mayQuit();
+    /// The regular refresh of the status bar (and the full log's notice), at most 10 times a
+    /// second; nothing of it runs per packet.
+    void refreshStatus();
     /// The general error report: an error no step handles, shown captioned "VXM-90".
     void reportError(const QString& message);
 
@@ -167,7 +175,14 @@ public:
     LogGridModel* gridModel() const { return m_gridModel; }
     LimitsPanel* Panel4() const { return m_Panel4; }
     LinkLampWidget* linkLamp() const { return m_linkLamp; }
+    LogStatusBar* logStatusBar() const { return m_statusBar; }
+    bool readingStale() const { return m_readingStale; }
     QMenu* recordMenu() const { return m_recordMenu; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QAction* openAction() const { return m_openAction; }
+    QAction* saveAction() const { return m_saveAction; }
+    QAction* printAction() const { return m_printAction; }
+    QAction* quitAction() const { return m_quitAction; }
     StatisticsFeature& statistics() const { return *m_statistics; }
     QAction* recordLimitAction(RecordLimitChoice choice) const;
     QAction* New1() const { return m_New1; }
@@ -179,6 +194,10 @@ public:
     ChartCommands& chartCommands() { return *m_chartCommands; }
     /// The open print preview; nullptr when none is open.
     ReportPreview* reportPreview() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // DecoderSink: what a decoded packet does outside the decoder.
@@ -193,6 +212,11 @@ private:
     void buildChartRegion();
     void buildMenus();
     void wireCommands();
+
+    void linkEvent(const LinkEvent& event);
+    /// Shows the LCD, the measured value and the verdict as the last reading (dimmed) or as a
+    /// live one.
+    void showReadingStale(bool stale);
 
     void selectRecordLimit(RecordLimitChoice choice);
     void RecordSITimeChange();
@@ -214,8 +238,18 @@ private:
     LinkLampWidget* m_linkLamp = nullptr;
     ChartToolBar* m_ChartToolPanel1 = nullptr;
     ChartView* m_Chtshow = nullptr;
+    LogStatusBar* m_statusBar = nullptr;
+    /// The full log has been told; told again only after a clear or a larger limit.
+    bool m_fullTold = false;
+    /// The reading shown is from a link that has since closed.
+    bool m_readingStale = false;
 
     QMenu* m_recordMenu = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_quitAction = nullptr;
     StatisticsFeature* m_statistics = nullptr;  // a child of the window
     QAction* m_New1 = nullptr;
     QAction* m_Save1 = nullptr;

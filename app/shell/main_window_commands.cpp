@@ -1,5 +1,7 @@
 // The window's command and event handlers.
 #include <QActionGroup>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,16 +20,22 @@
 #include "app/common/dialogs.h"
 #include "app/shell/recovery_journal.h"
 #include "app/stats/statistics_feature.h"
+#include "app/status/status_bar.h"
+#include "app/status/status_texts.h"
 #include "decode/frame_assembler.h"
 #include "decode/meter_decoder.h"
 #include "log/chart_pager.h"
 #include "report/report_preview.h"
 #include "report/report_printer.h"
 #include "ui/ansi_text.h"
+#include "ui/dimming.h"
 #include "ui/error_report.h"
 
 void TFCOMM::offerLeftoverJournals() {
-    m_recoveryJournal->offerLeftovers();
+    // New readings are numbered after the restored ones, never again from 1.
+    if (const auto highestNo = m_recoveryJournal->offerLeftovers())
+        m_session->log().continueNumberingAfter(*highestNo);
+    refreshStatus();
 }
 
 void TFCOMM::finishJournal() {
@@ -35,10 +43,43 @@ void TFCOMM::finishJournal() {
 }
 
 void TFCOMM::BitBtn1Click() {
-    if (m_env.dialogs.confirm(
-            this, QStringLiteral("Information"),
-            QStringLiteral("Are you sure that you want to quit this application?"))) {
-        m_env.quitApplication();
+    const QString question = QStringLiteral("Are you sure that you want to quit this application?");
+    if (m_session->cds1().unsavedReadings() == 0) {
+        if (m_env.dialogs.confirm(this, QStringLiteral("Information"), question))
+            m_env.quitApplication();
+        return;
+    }
+    if (mayQuit()) m_env.quitApplication();
+}
+
+bool TFCOMM::mayQuit() {
+    const std::size_t unsaved = m_session->cds1().unsavedReadings();
+    if (unsaved == 0) return true;
+    const QString text = QStringLiteral(
+                             "Are you sure that you want to quit this application?\n\n"
+                             "%1 readings have not been saved.")
+                             .arg(unsaved);
+    switch (m_env.dialogs.askUnsaved(this, QStringLiteral("Information"), text,
+                                     QStringLiteral("&Quit"))) {
+        case UnsavedAnswer::Save:
+            saveasClick();
+            // A cancelled or failed save leaves them unsaved: the window stays.
+            return m_session->cds1().unsavedReadings() == 0;
+        case UnsavedAnswer::Discard:
+            // Left behind on purpose, yet not destroyed: the journal stays as a kept file.
+            m_recoveryJournal->keepForQuit();
+            return true;
+        case UnsavedAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void TFCOMM::closeEvent(QCloseEvent* event) {
+    if (mayQuit()) {
+        event->accept();
+    } else {
+        event->ignore();
     }
 }
 
@@ -50,6 +91,7 @@ void TFCOMM::RecordNewClick() {
     }
     m_session->log().RecordNewClick();
     showLogState();
+    refreshStatus();
 }
 
 void TFCOMM::saveasClick() {
@@ -94,6 +136,40 @@ void TFCOMM::ConTimerTimer() {
     m_links->tick();
     m_linkLamp->setPanelState(m_session->decoder().panel());
     m_statistics->setLinkOpen(m_links->connectedLink() != nullptr);
+    refreshStatus();
+}
+
+void TFCOMM::refreshStatus() {
+    if (m_statusBar == nullptr) return;
+    const ReadingLog& log = m_session->log();
+    StatusFacts facts;
+    MeterLink* const link = m_links->connectedLink();
+    if (link != nullptr && link == m_links->serial()) {
+        facts.link = StatusFacts::Link::Serial;
+        facts.comPort = static_cast<int>(m_links->serial()->port()) + 1;
+    } else if (link != nullptr) {
+        facts.link = StatusFacts::Link::Usb;
+    }
+    if (link != nullptr) facts.device = link->deviceName();
+    const FrameStats& frames = m_session->frames().stats();
+    facts.packets = frames.accepted;
+    facts.dropped = frames.failedCheck + frames.overflowResets;
+    facts.logged = m_session->cds1().rowCount();
+    facts.limit = log.RecordLimit();
+    facts.limitless = log.checkedLimit() == RecordLimitChoice::limitess;
+    facts.unsaved = m_session->cds1().unsavedReadings();
+    facts.full = log.full();
+    m_statusBar->showTexts(statusTexts(facts), m_statistics->statusText(),
+                           m_statistics->alarmActive());
+    if (!facts.full) {
+        m_fullTold = false;
+    } else if (!m_fullTold) {
+        // Told once: an overnight run that ends at the limit must not end in silence.
+        m_fullTold = true;
+        m_env.dialogs.information(
+            this, QStringLiteral("The log is full (%1 readings): logging has stopped.")
+                      .arg(log.LoggedCount()));
+    }
 }
 
 void TFCOMM::Timer3Timer() {
@@ -113,7 +189,23 @@ void TFCOMM::setLeftAxisRange(double minimum, double maximum) {
     m_Chtshow->setLeftRange(minimum, maximum);
 }
 
+void TFCOMM::linkEvent(const LinkEvent& event) {
+    // What stays on show after the link ended is the last reading, not a live one.
+    if (event.kind == LinkEventKind::Closed || event.kind == LinkEventKind::Lost)
+        showReadingStale(true);
+    refreshStatus();
+}
+
+void TFCOMM::showReadingStale(bool stale) {
+    m_readingStale = stale;
+    for (QWidget* shown :
+         {static_cast<QWidget*>(m_Panel1), static_cast<QWidget*>(m_Panel4->T1VALUE()),
+          static_cast<QWidget*>(m_Panel4->judge()), static_cast<QWidget*>(m_Panel4->Shape1())})
+        setDimmed(shown, stale);
+}
+
 void TFCOMM::ReadingDecoded(const TMeterReading& reading, double) {
+    if (m_readingStale) showReadingStale(false);  // a packet: live again
     // The session has logged the reading already.
     const LcdPanelState& panel = m_session->decoder().panel();
     m_Panel1->setPanelState(panel);
@@ -128,6 +220,7 @@ void TFCOMM::selectRecordLimit(RecordLimitChoice choice) {
     for (QAction* action : m_recordLimits->actions()) {
         action->setChecked(action == recordLimitAction(m_session->log().checkedLimit()));
     }
+    refreshStatus();
 }
 
 void TFCOMM::RecordSITimeChange() {

@@ -61,6 +61,7 @@ RecoveryJournal::RecoveryJournal(LogTable& table, const Clock& clock, const Time
                                  Timers& timers, Dialogs& dialogs, QWidget* owner,
                                  std::optional<std::string> folder)
     : m_table(table),
+      m_clock(clock),
       m_zone(zone),
       m_dialogs(dialogs),
       m_owner(owner),
@@ -84,8 +85,9 @@ std::string RecoveryJournal::path() const {
     return m_journal ? m_journal->path() : std::string();
 }
 
-void RecoveryJournal::offerLeftovers() {
-    if (!m_folder) return;
+std::optional<std::int32_t> RecoveryJournal::offerLeftovers() {
+    std::optional<std::int32_t> highestNo;
+    if (!m_folder) return highestNo;
     for (LeftoverJournal& leftover : LeftoverJournal::find(*m_folder)) {
         std::string reason;
         const auto file = MappedFile::open(leftover.path(), reason);
@@ -102,8 +104,9 @@ void RecoveryJournal::offerLeftovers() {
         if (summary.rows > 0 &&
             m_dialogs.confirm(m_owner, QStringLiteral("Information"), question(m_zone, summary))) {
             const LogTableUpdate update(m_table);
-            readJournal(file->bytes(), [this](const LogRecord& record) {
+            readJournal(file->bytes(), [this, &highestNo](const LogRecord& record) {
                 m_table.append(record, RowOrigin::Reading);
+                if (record.No && (!highestNo || *record.No > *highestNo)) highestNo = record.No;
             });
             restored = true;
             if (summary.skippedLines == 0) {
@@ -135,6 +138,7 @@ void RecoveryJournal::offerLeftovers() {
     }
     if (m_startFailure) reportFailure(*std::exchange(m_startFailure, std::nullopt));
     flush();
+    return highestNo;
 }
 
 void RecoveryJournal::flush() {
@@ -150,6 +154,25 @@ void RecoveryJournal::reportFailure(const std::string& reason) {
     m_dialogs.error(m_owner, QStringLiteral("The readings cannot be kept safe from a crash: %1. "
                                             "Logging goes on; save the log to keep them.")
                                  .arg(nativeText(reason)));
+}
+
+void RecoveryJournal::keepForQuit() {
+    if (m_flushTimer) m_flushTimer->stop();
+    if (!m_journal || m_journal->failed()) return;  // nothing safe to point at
+    std::string reason;
+    const auto kept = m_journal->keep(
+        dateTimeText(m_zone, m_clock.read().utcMs, "%04d-%02d-%02d_%02d-%02d-%02d"), reason);
+    if (!kept) {
+        m_dialogs.error(m_owner,
+                        QStringLiteral("The readings cannot be kept: %1.").arg(nativeText(reason)));
+        return;
+    }
+    m_journal.reset();  // closed; the kept file stays for the user
+    m_dialogs.information(
+        m_owner,
+        QStringLiteral(
+            "The readings are kept in %1 (\"vxm90-cli convert\" turns it into a data file).")
+            .arg(nativeText(*kept)));
 }
 
 void RecoveryJournal::finish() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +30,14 @@ public:
     RecoveryJournal& operator=(const RecoveryJournal&) = delete;
 
     /// Once the window shows: one question per leftover journal, oldest first, then the report
-    /// of a journal that could not be made.
-    void offerLeftovers();
+    /// of a journal that could not be made. The highest No among the rows restored, if any, so
+    /// that new readings go on after it.
+    std::optional<std::int32_t> offerLeftovers();
     /// The program ends cleanly: this run's journal goes.
     void finish();
+    /// The program ends leaving unsaved readings behind on purpose: this run's journal stays as
+    /// a kept journal, and the user is told where (or why it could not be kept).
+    void keepForQuit();
     /// The journal's file, or "" without one.
     std::string path() const;
 
@@ -41,6 +46,7 @@ private:
     void reportFailure(const std::string& reason);
 
     LogTable& m_table;
+    const Clock& m_clock;
     const TimeZone& m_zone;
     Dialogs& m_dialogs;
     QWidget* m_owner;

@@ -103,6 +103,13 @@ void StatisticsFeature::alarmChanged(const AlarmEvent& event) {
     m_notice->showAlarms(texts);
 }
 
+bool StatisticsFeature::alarmActive() const {
+    for (const AlarmRecord& record : m_watch.history().records()) {
+        if (!record.endUtcMs) return true;
+    }
+    return false;
+}
+
 QString StatisticsFeature::statusText() const {
     QString text = statisticsStatusText(m_statistics.statistics());
     const QStringList alarms = activeAlarmTexts();

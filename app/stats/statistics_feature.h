@@ -61,6 +61,8 @@ public:
     /// The status bar's text: the short form of the current function's statistics, then the
     /// alarms that last.
     QString statusText() const;
+    /// An alarm lasts.
+    bool alarmActive() const;
 
     const TableStatistics& statistics() const { return m_statistics; }
     const AlarmWatch& alarms() const { return m_watch; }

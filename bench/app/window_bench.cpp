@@ -174,6 +174,26 @@ BENCHMARK(BM_WindowMemoryPerRow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The status bar's refresh, run by the window's 100 ms tick (never per packet): range(0) rows
+// logged, and a packet between refreshes so that the texts change each time.
+void BM_StatusRefresh(benchmark::State& state) {
+    Bench bench(state.range(0), false);
+    std::int64_t n = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.feed(n++);
+        state.ResumeTiming();
+        bench.window->refreshStatus();
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_StatusRefresh)
+    ->ArgNames({"logged"})
+    ->Arg(0)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+
 // The journal's write-out, once a second in the window: range(0) rows gathered (12 is a second
 // at the cable's fastest pace) written and put on the disk.
 void BM_JournalWriteOut(benchmark::State& state) {

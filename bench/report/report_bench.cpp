@@ -32,7 +32,7 @@ namespace {
 
 class NoReportDialogs : public ReportDialogs {
 public:
-    bool printSetup(QWidget*, QPrinter&, int) override { return false; }
+    bool printSetup(QWidget*, QPrinter&, int, const QString&) override { return false; }
     std::unique_ptr<PrintProgress> printProgress(QWidget*, std::function<void()>) override {
         return nullptr;
     }

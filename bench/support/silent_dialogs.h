@@ -25,5 +25,8 @@ public:
                                   const QStringList& items) override {
         return items.isEmpty() ? std::nullopt : std::optional<int>(0);
     }
+    UnsavedAnswer askUnsaved(QWidget*, const QString&, const QString&, const QString&) override {
+        return UnsavedAnswer::Cancel;
+    }
     void applicationError(const QString&) override { ++messages; }
 };

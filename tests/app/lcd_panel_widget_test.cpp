@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QPalette>
 
 #include <ostream>
 #include <string>
@@ -140,6 +141,23 @@ TEST(LcdPanelDrawing, StartUpPanelOfTheBuildShowsMinusAndDigits) {
     const QImage image = render(startupPanel(profile));
     EXPECT_GT(darkPixels(image, LcdPanelWidget::elementRect(E::LcdFH)), 100);
     EXPECT_EQ(darkPixels(image, LcdPanelWidget::elementRect(E::LcdP1)), 0);
+}
+
+// Under a dark palette the panel keeps its light face, so its dark ink stays readable.
+TEST(LcdPanelDrawing, KeepsItsLightFaceUnderADarkPalette) {
+    widgetsTestApp();
+    LcdPanelWidget panel;
+    QPalette dark = panel.palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    panel.setPalette(dark);
+    panel.setPanelState(startupPanel(buildModelProfile(kBuildModelFlags)));
+    const QImage image = panel.grab().toImage();
+    const QRect digits = LcdPanelWidget::elementRect(E::LcdFH);
+    EXPECT_GT(darkPixels(image, digits), 100);
+    // Inside the bevel, the corner no element reaches is the panel's face.
+    EXPECT_EQ(QColor(image.pixel(4, image.height() - 5)), QColor(Qt::white));
 }
 
 struct SegmentCase {

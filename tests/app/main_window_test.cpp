@@ -103,7 +103,8 @@ TEST_F(MainWindow, StartsWithTheDesignsLayoutAndState) {
     EXPECT_EQ(w().Panel4()->T1HI()->text(), "6000");
     EXPECT_EQ(w().Panel4()->T1LO()->text(), "-6000");
     EXPECT_EQ(w().Panel4()->T1VALUE()->text(), "0");
-    // Tooltips pop up only where the window names one; other controls keep a hint unshown.
+    // Every control has a tooltip (see WindowTooltips); the window's own texts stay, and the
+    // other controls keep their hints, which the status bar never shows.
     struct Tip {
         const char* name;
         const char* toolTip;
@@ -113,11 +114,20 @@ TEST_F(MainWindow, StartsWithTheDesignsLayoutAndState) {
          {Tip{"T1HI", "Please enter a number here.", ""},
           Tip{"T1LO", "Please enter a number here.", ""},
           Tip{"OpenDataFiles", "Open old data files", ""}, Tip{"saveas", "Save data files", ""},
-          Tip{"RecordNew", "Close Data", ""}, Tip{"RepeatSet", "", "Repeage Record"},
-          Tip{"BtFill", "", "Graphic Fill"}, Tip{"BtSave", "", "Save"}, Tip{"BtFirst", "", "First"},
-          Tip{"BTPrevious", "", "Previous"}, Tip{"Bt10", "", "Page No."}, Tip{"BtNext", "", "Next"},
-          Tip{"BTlast", "", "last"}, Tip{"TbFd", "", "Graphic Enlarge"},
-          Tip{"TbSx", "", "Graphic Restore"}, Tip{"BtPrint", "", ""}, Tip{"Maxrecord", "", ""}}) {
+          Tip{"RecordNew", "Close Data", ""},
+          Tip{"RepeatSet",
+              "Log every reading; unchecked, a reading equal to the last one logged is dropped",
+              "Repeage Record"},
+          Tip{"BtFill", "Fill the area under the chart's line", "Graphic Fill"},
+          Tip{"BtSave", "Save the chart as a bitmap", "Save"},
+          Tip{"BtFirst", "First chart page", "First"},
+          Tip{"BTPrevious", "Previous chart page", "Previous"},
+          Tip{"Bt10", "The chart page shown", "Page No."}, Tip{"BtNext", "Next chart page", "Next"},
+          Tip{"BTlast", "Last chart page", "last"},
+          Tip{"TbFd", "Enlarge the chart", "Graphic Enlarge"},
+          Tip{"TbSx", "Restore the chart's size", "Graphic Restore"},
+          Tip{"BtPrint", "Print the logged readings (Ctrl+P)", ""},
+          Tip{"Maxrecord", "Points per chart page", ""}}) {
         auto* widget = w().findChild<QWidget*>(QString::fromLatin1(tip.name));
         ASSERT_NE(widget, nullptr) << tip.name;
         EXPECT_EQ(widget->toolTip(), QString::fromLatin1(tip.toolTip)) << tip.name;
@@ -139,11 +149,12 @@ TEST_F(MainWindow, StartsWithTheDesignsLayoutAndState) {
     EXPECT_EQ(w().COMM2().ComPortPollingDelay(), 100);
     EXPECT_FALSE(w().COMM2().IsOpen());
 
-    // The menu bar shows "Record" and "Statistics": the record limits, "10000" checked; New and
-    // Save hidden.
+    // The menu bar shows "File", "Record" and "Statistics": the record limits, "10000"
+    // checked; New and Save hidden.
     const QList<QAction*> menus = w().menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus.front()->text(), "Record");
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus.front()->text(), "&File");
+    EXPECT_EQ(menus[1]->text(), "Record");
     EXPECT_EQ(menus.back()->text(), "Statistics");
     QStringList visible;
     for (QAction* item : w().recordMenu()->actions()) {
@@ -468,12 +479,13 @@ TEST_F(MainWindow, QuitAsksAndNoKeepsEverythingRunning) {
     EXPECT_TRUE(w().ConTimer().isActive());
     feed(dcVolts("0599"));
     EXPECT_EQ(w().gridModel()->rowCount(), 1);
+    w().cds1().markSaved();  // readings left unsaved make both ask more (see WindowQuit)
 
     dialogs.confirmAnswer = true;
     w().BitBtn1()->click();
     EXPECT_EQ(quits, 1);
 
-    // The close button ends at once, without a question.
+    // Without unsaved readings the close button ends at once, without a question.
     EXPECT_TRUE(w().close());
     EXPECT_EQ(dialogs.questions.size(), 2u);
 }

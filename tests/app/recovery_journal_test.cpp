@@ -148,6 +148,19 @@ TEST_F(RecoveryJournalTest, DeclinedReadingsAreKeptUnderTheirDateAndNotAskedAgai
     EXPECT_TRUE(again.dialogs.questions.empty());
 }
 
+// Readings after a restore go on after the highest restored No, not again from 1.
+TEST_F(RecoveryJournalTest, NewReadingsAreNumberedAfterTheRestoredOnes) {
+    leaveJournalOf(48, kTenDecember);
+    WindowFixture f(true, folder);
+    f.dialogs.confirmAnswer = true;
+    f.window->offerLeftoverJournals();
+    ASSERT_EQ(f.window->cds1().rowCount(), 48u);
+    f.feed(dcVolts("0599"));
+    ASSERT_EQ(f.window->cds1().rowCount(), 49u);
+    EXPECT_EQ(f.window->cds1().No(48), 49);
+    f.window->finishJournal();
+}
+
 // A journal line as a run writes it, dated `utcMs` (none: a row loaded from a file).
 std::string journalLine(int no, std::optional<std::int64_t> utcMs) {
     return "R\t" + (utcMs ? std::to_string(*utcMs) : std::string()) + "\t4\t" + std::to_string(no) +

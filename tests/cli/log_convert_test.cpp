@@ -96,6 +96,10 @@ TEST_P(LogCommand, LogsDecodedReadingsByTheLogRulesAndRoundTripsThroughConvert) 
         EXPECT_EQ(row[5], want.numericKind == NumericKind::Overload ? "Fail" : "pass");
     }
     EXPECT_EQ(rows.size(), expected);
+    // Stopping at the limit is never silent.
+    const std::string fullNotice = "vxm90-cli log: the log is full (" + std::to_string(c.limit) +
+                                   " readings): logging has stopped\n";
+    EXPECT_EQ(r.err.find(fullNotice) != std::string::npos, expected == c.limit) << r.err;
 
     // TAB text -> XML -> XML -> TAB text gives the same bytes.
     const std::string xml = m_folder.file("log.xml"), xml2 = m_folder.file("again.xml"),
@@ -114,11 +118,13 @@ TEST_P(LogCommand, LogsDecodedReadingsByTheLogRulesAndRoundTripsThroughConvert) 
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LogCommand,
-    ::testing::Values(LogCase{"EveryReading", "", 60, false, 10000},
+    ::testing::Values(LogCase{"EveryReading", "", 60, false, 10000000},
                       // hold, MAX and MIN steps repeat themselves; RecordNo still advances
-                      LogCase{"NoRepeat", "--no-repeat", 120, true, 10000},
+                      LogCase{"NoRepeat", "--no-repeat", 120, true, 10000000},
                       LogCase{"RecordLimit", "--limit 1000", 1003, false, 1000},
-                      LogCase{"EmptyInput", "", 0, false, 10000}),
+                      // unattended logging is not cut at the window's default of 10000
+                      LogCase{"DefaultIsTheLogsOwnMaximum", "", 10003, false, 10000000},
+                      LogCase{"EmptyInput", "", 0, false, 10000000}),
     [](const ::testing::TestParamInfo<LogCase>& param) { return param.param.name; });
 
 TEST(LogCommandErrors, RefusesBadOptionsAndReportsAFailedSave) {

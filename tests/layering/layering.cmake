@@ -24,7 +24,8 @@ set(kLayers
     "app/limits:decode log timing ui app/common"
     "app/links:decode session link ui app/common"
     "app/stats:decode log files stats timing ui app/common"
-    "app/shell:decode log files session journal stats timing ui link report app/common app/lcd app/chart app/grid app/limits app/links app/stats"
+    "app/status:"
+    "app/shell:decode log files session journal stats timing ui link report app/common app/lcd app/chart app/grid app/limits app/links app/stats app/status"
     "app:decode log files session journal timing ui link report app/common app/shell"
     "cli:decode log files session journal stats sim link timing ui report publish"
 )

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPrinter>
 #include <QScrollBar>
@@ -244,6 +245,8 @@ TEST_F(Preview, PrinterSetupChoicesHoldForLaterPreviews) {
         };
         preview->printerSetup();
         ASSERT_EQ(dialogs.setupPageCounts, (std::vector<int>{3}));
+        // Setting up prints nothing, and its button does not say it would.
+        EXPECT_EQ(dialogs.setupAcceptTexts, (std::vector<QString>{"OK"}));
         EXPECT_EQ(preview->pageCount(), 4u) << "23 records a page on landscape paper";
         dialogs.answerSetup = [](QPrinter&, int) { return false; };  // cancelled
         preview->printerSetup();
@@ -261,6 +264,7 @@ TEST_F(Preview, PrintsTheChosenPagesAndCopiesAtTheReportsPlaces) {
     const QString file = dir.filePath(QStringLiteral("copies.pdf"));
     answerPrintToPdf(file, 2, 3, 2);
     preview->print();  // no destination yet: the print dialog comes first
+    EXPECT_EQ(dialogs.setupAcceptTexts, (std::vector<QString>{"&Print"}));
     EXPECT_EQ(dialogs.setupPageCounts.size(), 1u);
     ASSERT_TRUE(preview->printing());
     EXPECT_TRUE(dialogs.progress->open);
@@ -297,10 +301,10 @@ TEST_F(Preview, CancelStopsAfterTheCurrentPage) {
     timers.advance(0);
     EXPECT_FALSE(preview->printing());
     EXPECT_FALSE(dialogs.progress->open);
-    EXPECT_EQ(preview->messageText(), QStringLiteral("Printing cancelled after 1 page."));
-    const auto pages = readPdfWords(file.toStdString());
-    ASSERT_TRUE(pages.has_value());
-    EXPECT_EQ(firstNumbers(*pages), (std::vector<std::string>{"1"}));
+    // The file cut short goes, and the message says so.
+    EXPECT_EQ(preview->messageText(),
+              QStringLiteral("Printing cancelled after 1 page; %1 was removed.").arg(file));
+    EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(preview->action("print")->isEnabled()) << "ready to print again";
 }
 

@@ -30,6 +30,9 @@ public:
     std::vector<Choice> choices;
     /// The answers of chooseItem, in order; none queued: cancelled.
     std::deque<std::optional<int>> chooseAnswers;
+    /// Questions about unsaved readings, and the answer each gets.
+    std::vector<Question> unsavedQuestions;
+    UnsavedAnswer unsavedAnswer = UnsavedAnswer::Cancel;
 
     std::optional<FileDialogResult> saveFile(QWidget*, const FileDialogRequest& r) override {
         saveRequests.push_back(r);
@@ -63,6 +66,11 @@ public:
         const std::optional<int> answer = chooseAnswers.front();
         chooseAnswers.pop_front();
         return answer;
+    }
+    UnsavedAnswer askUnsaved(QWidget*, const QString& caption, const QString& text,
+                             const QString&) override {
+        unsavedQuestions.push_back({caption, text, true});
+        return unsavedAnswer;
     }
     void applicationError(const QString& text) override { applicationErrors.push_back(text); }
 

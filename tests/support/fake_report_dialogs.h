@@ -23,8 +23,11 @@ public:
     std::vector<int> setupPageCounts;  ///< the page count each print dialog was given
     std::shared_ptr<Progress> progress = std::make_shared<Progress>();
 
-    bool printSetup(QWidget*, QPrinter& printer, int pageCount) override {
+    std::vector<QString> setupAcceptTexts;  ///< the accept button's caption of each
+    bool printSetup(QWidget*, QPrinter& printer, int pageCount,
+                    const QString& acceptText) override {
         setupPageCounts.push_back(pageCount);
+        setupAcceptTexts.push_back(acceptText);
         return answerSetup && answerSetup(printer, pageCount);
     }
 
