@@ -131,7 +131,10 @@ public:
     explicit MinuteCache(const TimeZone& zone) : m_zone(zone) {}
 
     char* put(char* at, std::int64_t utcMs) {
-        const std::int64_t minute = floorDiv(utcMs, 60'000) * 60'000;
+        const std::int64_t minuteNumber = floorDiv(utcMs, 60'000);
+        // The first minute of the range starts before it: its rows take the slow way.
+        if (minuteNumber < INT64_MIN / 60'000) return putLocal(at, m_zone.local(utcMs));
+        const std::int64_t minute = minuteNumber * 60'000;
         if (minute != m_minute || !m_valid) load(minute);
         if (!m_aligned) return putLocal(at, m_zone.local(utcMs));
         const auto intoMinute = static_cast<int>(utcMs - minute);
