@@ -99,9 +99,9 @@ enum class Source { Stdin, Usb, Port };
 
 /// Takes the sources (--usb [ID], --port DEVICE; each may be given several times) out of args,
 /// in their order. A word after --usb that is no option is its ID: the command has no operands.
-std::optional<std::vector<LogSourceSpec>> takeSources(std::vector<std::string>& args,
-                                                      std::string& error) {
-    std::vector<LogSourceSpec> sources;
+std::optional<std::vector<LogSourceChoice>> takeSources(std::vector<std::string>& args,
+                                                        std::string& error) {
+    std::vector<LogSourceChoice> sources;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -183,14 +183,15 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
     std::string sourceError;
     const auto sources = takeSources(args, sourceError);
     if (!sources) return usageError("log", sourceError, err);
-    CommandSpec spec{"log",
-                     {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate"},
-                      {"no-repeat", "help", "simulated-cable"}}};
-    spec.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
-    spec.options.withValue.insert(std::begin(kLogAlarmOptionNames), std::end(kLogAlarmOptionNames));
+    CommandSyntax syntax{"log",
+                         {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate"},
+                          {"no-repeat", "help", "simulated-cable"}}};
+    syntax.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
+    syntax.options.withValue.insert(std::begin(kLogAlarmOptionNames),
+                                    std::end(kLogAlarmOptionNames));
     int ended = kExitOk;
     const auto parsed = readCommandArgs(
-        spec, args,
+        syntax, args,
         [&out] {
             out << kHelp << kPublishHelp << '\n' << kLogAlarmHelp;
             return true;
@@ -217,7 +218,7 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
     bool usb = false;
     std::optional<std::string> port;
     std::set<std::string> ids;
-    for (const LogSourceSpec& source : *sources) {
+    for (const LogSourceChoice& source : *sources) {
         usb = usb || source.usb;
         if (!source.usb) port = source.name;
         if (!source.usb && source.name.empty())

@@ -5,18 +5,19 @@
 
 #include "cli/commands.h"
 
-std::optional<ParsedArgs> readCommandArgs(const CommandSpec& spec,
+std::optional<ParsedArgs> readCommandArgs(const CommandSyntax& syntax,
                                           const std::vector<std::string>& args,
                                           const std::function<bool()>& showHelp, std::ostream& err,
                                           int& status) {
     std::string error;
-    auto parsed = parseArgs(args, spec.options, error);
+    auto parsed = parseArgs(args, syntax.options, error);
     if (parsed && parsed->has("help")) {
         status = showHelp() ? kExitOk : kExitFailure;
         return std::nullopt;
     }
-    if (!parsed || parsed->operands.size() != spec.operands) {
-        status = usageError(spec.name, parsed ? spec.operandMisuse : std::string_view(error), err);
+    if (!parsed || parsed->operands.size() != syntax.operands) {
+        status =
+            usageError(syntax.name, parsed ? syntax.operandMisuse : std::string_view(error), err);
         return std::nullopt;
     }
     return parsed;

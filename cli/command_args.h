@@ -10,7 +10,7 @@
 #include "cli/cli_args.h"
 
 /// What a subcommand takes on its command line.
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;  ///< the word after vxm90-cli
     OptionSpec options;
     std::size_t operands = 0;                               ///< exactly this many
@@ -21,7 +21,7 @@ struct CommandSpec {
 /// `showHelp` (false: it could not be written); a misuse is reported as usageError() does.
 /// std::nullopt when the command ends at once, with the exit status in `status` (kExitOk after
 /// the help, kExitFailure when it could not be written, kExitUsage after a misuse).
-std::optional<ParsedArgs> readCommandArgs(const CommandSpec& spec,
+std::optional<ParsedArgs> readCommandArgs(const CommandSyntax& syntax,
                                           const std::vector<std::string>& args,
                                           const std::function<bool()>& showHelp, std::ostream& err,
                                           int& status);

@@ -27,14 +27,14 @@ std::int64_t monotonicMs() {
 
 /// One meter of the capture: its session, links, outputs and publishers.
 struct Source {
-    Source(const LogSourceSpec& source, const Clock& clock, const LocaleInfo& locale,
+    Source(const LogSourceChoice& source, const Clock& clock, const LocaleInfo& locale,
            const PublishSettings& settings)
-        : spec(source),
+        : choice(source),
           publishing(settings),
           published(settings.device),
           session(chart, clock, locale) {}
 
-    const LogSourceSpec spec;
+    const LogSourceChoice choice;
     const PublishSettings publishing;
     const std::string published;  // the device id as published, also the tag of ".lp" lines
     MemoryChartSurface chart;
@@ -52,17 +52,17 @@ struct Source {
 
 void linkSource(Source& source, bool simulatedCable, const SimulatedCableOptions& cable,
                 Timers& timers) {
-    if (source.spec.usb) {
+    if (source.choice.usb) {
         source.links = std::make_unique<MeterLinks>(
             source.session,
             LinkPlatforms{.hid = makeHidPlatform(simulatedCable, cable),
                           .hidMonitor = makeUdevHidMonitor()},
             timers);
-        source.links->usb()->connection().setCableId(source.spec.name);
+        source.links->usb()->connection().setCableId(source.choice.name);
         source.link = source.links->usb();
         return;
     }
-    const QString name = QString::fromStdString(source.spec.name);
+    const QString name = QString::fromStdString(source.choice.name);
     source.links = std::make_unique<MeterLinks>(
         source.session,
         LinkPlatforms{.serial = makeQtSerialPlatform(),
@@ -105,10 +105,10 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
 
     std::vector<std::unique_ptr<Source>> sources;
     std::vector<std::string> devices;
-    for (const LogSourceSpec& spec : setup.sources) {
-        devices.push_back(spec.id());
+    for (const LogSourceChoice& choice : setup.sources) {
+        devices.push_back(choice.id());
         auto source =
-            std::make_unique<Source>(spec, clock, *setup.locale, setup.publishing(spec.id()));
+            std::make_unique<Source>(choice, clock, *setup.locale, setup.publishing(choice.id()));
         if (const auto error = setup.configure(source->session)) {
             err << "vxm90-cli log: " << *error << '\n';
             return kExitUsage;
@@ -140,7 +140,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
         source.target = std::make_unique<LogTarget>(source.session, setup.count);
         if (!csv) {
             source.output = std::make_unique<LogOutput>(
-                sourceFileName(setup.outFile, source.spec.id()), zone, err, source.published);
+                sourceFileName(setup.outFile, source.choice.id()), zone, err, source.published);
         }
         source.target->setWriter([&source, &shared, &sharedFailed, &setup, &err, index] {
             if (!source.opened) return;  // its file stays as it was
@@ -159,7 +159,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
         source.link->setEventHandler([&source, &err, &checkDone](const LinkEvent& event) {
             if (event.kind == LinkEventKind::Connected || event.kind == LinkEventKind::Closed)
                 return;
-            const std::string device = source.spec.id();
+            const std::string device = source.choice.id();
             const std::string reason =
                 (event.reason.isEmpty() ? event.text : event.reason).toStdString();
             if (event.kind == LinkEventKind::Failed) {
@@ -188,7 +188,7 @@ int logSources(const LogSourcesSetup& setup, StopSignals& stop, std::ostream& ou
         }
         anyConnected = true;
         source->publishers.emplace(source->publishing, "log");
-        err << "vxm90-cli log: logging from " << source->spec.id() << '\n';
+        err << "vxm90-cli log: logging from " << source->choice.id() << '\n';
     }
     if (!anyConnected) {
         err << "vxm90-cli log: no source could be opened; " << setup.outFile

@@ -15,7 +15,7 @@ class LocaleInfo;
 class MeterSession;
 
 /// One source of a capture from several meters.
-struct LogSourceSpec {
+struct LogSourceChoice {
     bool usb = false;  ///< a cable (name: its ID) or a serial device (name: the device)
     std::string name;
     /// The source's device id: the CSV device column, the file name suffix, the published id.
@@ -24,7 +24,7 @@ struct LogSourceSpec {
 
 /// What a capture from several sources needs besides the sources.
 struct LogSourcesSetup {
-    std::vector<LogSourceSpec> sources;
+    std::vector<LogSourceChoice> sources;
     std::string outFile;
     std::optional<std::size_t> count;  ///< per source
     StopSignals::Deadline deadline;
