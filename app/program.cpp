@@ -41,18 +41,20 @@ int runProgram(int& argc, char** argv, const std::function<void(TFCOMM&)>& whenS
     const SystemTimeZone timeZone;
     const auto journals = journalFolder(qEnvironmentVariable("XDG_STATE_HOME").toStdString(),
                                         qEnvironmentVariable("HOME").toStdString());
-    TFCOMM window(WindowEnvironment{.dialogs = dialogs,
-                                    .reportDialogs = reportDialogs,
-                                    .locale = locale,
-                                    .clock = clock,
-                                    .timers = timers,
-                                    .serialPlatform = makeQtSerialPlatform(),
-                                    .comPortDevice = std::move(comPorts),
-                                    .is64BitOs = &is64BitOperatingSystem,
-                                    .hidPlatform = makeHidPlatform(simulatedCable),
-                                    .hidMonitor = makeUdevHidMonitor(),
-                                    .journalFolder = journals,
-                                    .timeZone = &timeZone});
+    TFCOMM window(WindowEnvironment{
+        .dialogs = dialogs,
+        .reportDialogs = reportDialogs,
+        .locale = locale,
+        .clock = clock,
+        .timers = timers,
+        .serialPlatform = makeQtSerialPlatform(),
+        .comPortDevice = std::move(comPorts),
+        .is64BitOs = &is64BitOperatingSystem,
+        .hidPlatform = makeHidPlatform(simulatedCable,
+                                       SimulatedCableOptions{.scenario = SimScenario::Realistic}),
+        .hidMonitor = makeUdevHidMonitor(),
+        .journalFolder = journals,
+        .timeZone = &timeZone});
     window.centreOnScreen();
     window.show();
     // The question about an earlier run's readings comes with the window behind it.

@@ -57,6 +57,8 @@ Sources (standard input when none is given):
   --simulated-cable   with --usb: the simulated cable (the simulated meter behind it, in
                     real time) is listed before the system's devices, so it is the one used
                     when no real cable is plugged in; its ID is simulated:/dev/usb-cable
+  --scenario S      with --simulated-cable: realistic (default) or coverage, as for
+                    `vxm90-cli sim`
   --seed N          with --simulated-cable: the simulated meter's seed (default 1)
   --rate R          with --simulated-cable: packets per second (default 2.5; at most 12,
                     the fastest pace at which the cable delivers every packet; 0 = 12)
@@ -183,9 +185,10 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
     std::string sourceError;
     const auto sources = takeSources(args, sourceError);
     if (!sources) return usageError("log", sourceError, err);
-    CommandSyntax syntax{"log",
-                         {{"limit", "high", "low", "out", "count", "seconds", "seed", "rate"},
-                          {"no-repeat", "help", "simulated-cable"}}};
+    CommandSyntax syntax{
+        "log",
+        {{"limit", "high", "low", "out", "count", "seconds", "scenario", "seed", "rate"},
+         {"no-repeat", "help", "simulated-cable"}}};
     syntax.options.withValue.insert(kPublishOptions.begin(), kPublishOptions.end());
     syntax.options.withValue.insert(std::begin(kLogAlarmOptionNames),
                                     std::end(kLogAlarmOptionNames));
@@ -236,6 +239,13 @@ int runLog(const std::vector<std::string>& words, int inFd, std::ostream& out, s
     if (simulatedCable && !usb) return usage("--simulated-cable goes with --usb");
     const Source source = usb ? Source::Usb : port ? Source::Port : Source::Stdin;
     SimulatedCableOptions cable;
+    cable.scenario = SimScenario::Realistic;
+    if (const auto text = parsed->value("scenario")) {
+        if (!simulatedCable) return usage("--scenario goes with --usb --simulated-cable");
+        const auto named = simScenarioNamed(*text);
+        if (!named) return usage("--scenario takes realistic or coverage");
+        cable.scenario = *named;
+    }
     if (const auto text = parsed->value("seed")) {
         if (!simulatedCable) return usage("--seed goes with --usb --simulated-cable");
         const auto value = parseInteger(*text, 0, INT64_MAX);

@@ -20,9 +20,13 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: vxm90-cli sim [--rate R] [--count N] [--seed S] [--hid | --pty]
+    R"(Usage: vxm90-cli sim [--scenario S] [--rate R] [--count N] [--seed S] [--hid | --pty]
 
-The simulated meter. It walks through DC and AC volts on every range, millivolts, ohms,
+The simulated meter. By default it is used as on a bench: three minutes on each function
+(a 6 V battery on charge that crosses into the 60 V range, the mains, a warming 4.7 kohm
+resistor whose leads open for a few readings, the mains frequency, the room's temperature,
+a circuit's current in mA), with values that drift slowly and a little noise, then starts
+over. The coverage scenario walks through DC and AC volts on every range, millivolts, ohms,
 continuity, diode, capacitance, frequency, duty cycle, temperature in C and F, micro-,
 milli- and ampere current, overloads and the hold, relative, MIN, MAX, battery and
 auto-range flags, two packets per step, and starts over at the end. Each packet is the
@@ -30,18 +34,19 @@ meter's 14 bytes ending in CR LF; a line feed goes first, as if the meter had be
 before, so that the first packet is complete for a reader.
 
 Options:
-  --rate R    packets per second (default 2.5; 0 = as fast as possible)
-  --count N   stop after N packets (default: run until SIGINT/SIGTERM)
-  --seed S    seed of the readings' wander and the report splits (default 1); the same
-              seed gives the same output
-  --hid       write the USB cable's input reports instead, one per line as hex bytes
-              (report ID 00 first; 8 data bytes: F0 + payload count, up to 7 payload
-              bytes, zero padding), with one to three empty reports after each packet
-  --pty       create a pseudo-terminal that stands in for a serial port, print its path
-              as the first line, and write the packets to it; packets that find its buffer
-              full (nobody reading) are dropped, so a reader that opens it late may first
-              see older packets
-  --help      show this text
+  --scenario S  realistic (default) or coverage
+  --rate R      packets per second (default 2.5; 0 = as fast as possible)
+  --count N     stop after N packets (default: run until SIGINT/SIGTERM)
+  --seed S      seed of the readings' wander and the report splits (default 1); the same
+                seed gives the same output
+  --hid         write the USB cable's input reports instead, one per line as hex bytes
+                (report ID 00 first; 8 data bytes: F0 + payload count, up to 7 payload
+                bytes, zero padding), with one to three empty reports after each packet
+  --pty         create a pseudo-terminal that stands in for a serial port, print its path
+                as the first line, and write the packets to it; packets that find its buffer
+                full (nobody reading) are dropped, so a reader that opens it late may first
+                see older packets
+  --help        show this text
 
 Exit status: 0 when done, stopped or when the reader goes away, 1 when writing fails,
 2 on a usage error.
@@ -145,12 +150,18 @@ bool writeAllBlocking(int fd, std::string_view text) {
 int runSim(const std::vector<std::string>& args, int outFd, std::ostream& err) {
     int ended = kExitOk;
     const auto parsed = readCommandArgs(
-        {"sim", {{"rate", "count", "seed"}, {"hid", "pty", "help"}}}, args,
+        {"sim", {{"scenario", "rate", "count", "seed"}, {"hid", "pty", "help"}}}, args,
         [outFd] { return writeAllBlocking(outFd, kHelp); }, err, ended);
     if (!parsed) return ended;
     const auto usage = [&err](std::string_view message) {
         return optionError("sim", message, err);
     };
+    SimScenario scenario = SimScenario::Realistic;
+    if (const auto text = parsed->value("scenario")) {
+        const auto named = simScenarioNamed(*text);
+        if (!named) return usage("--scenario takes realistic or coverage");
+        scenario = *named;
+    }
     double rate = 2.5;
     if (const auto text = parsed->value("rate")) {
         // Below one packet in 1000 s the schedule would outgrow the clock's range.
@@ -193,7 +204,7 @@ int runSim(const std::vector<std::string>& args, int outFd, std::ostream& err) {
     }
 
     PacketWriter writer(packetFd, pty, stop);
-    MeterSimulator simulator(seed);
+    MeterSimulator simulator(seed, scenario);
     std::uint64_t dropped = 0;
     int status = kExitOk;
     // As fast as possible into a pipe or file: hand over packets in batches, not one by one.

@@ -24,7 +24,7 @@ if [ "$link" = usb ]; then
     program_env="VXM90_SIMULATED_CABLE=1 VXM90_CONNECT_USB=1"
     wait_s=12
 else
-    # 60 packets of the simulator's walk: DC volts on its ranges, the first steps of the tour.
+    # 60 packets of the simulated meter: the first 24 s of a 6 V battery on charge.
     "$build/cli/vxm90-cli" sim --rate 0 --count 60 --seed 7 >"$work/feed.bin"
     program_env="VXM90_FEED_FILE=$work/feed.bin"
     wait_s=8

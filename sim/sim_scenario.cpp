@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "sim/realistic_meter.h"
+
 namespace {
 
 using A = Annunciator;
@@ -88,21 +90,32 @@ SimExpectation expectationFor(const SimPacket& packet) {
     return e;
 }
 
-MeterSimulator::MeterSimulator(std::uint64_t seed)
-    : m_values(seed), m_splits(seed ^ 0x9E3779B97F4A7C15ULL) {}
-
-std::int32_t MeterSimulator::Random::between(std::int32_t low, std::int32_t high) {
-    // splitmix64: the same sequence on every platform, unlike the standard distributions.
-    m_state += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = m_state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    const auto span = static_cast<std::uint64_t>(high - low) + 1;
-    return low + static_cast<std::int32_t>(z % span);
+std::optional<SimScenario> simScenarioNamed(std::string_view name) {
+    if (name == "realistic") return SimScenario::Realistic;
+    if (name == "coverage") return SimScenario::Coverage;
+    return std::nullopt;
 }
 
+MeterSimulator::MeterSimulator(std::uint64_t seed, SimScenario scenario)
+    : m_values(seed),
+      m_splits(seed ^ 0x9E3779B97F4A7C15ULL),
+      m_realistic(scenario == SimScenario::Realistic ? std::make_unique<RealisticMeter>(seed)
+                                                     : nullptr) {}
+
+MeterSimulator::~MeterSimulator() = default;
+MeterSimulator::MeterSimulator(MeterSimulator&&) noexcept = default;
+MeterSimulator& MeterSimulator::operator=(MeterSimulator&&) noexcept = default;
+
 SimPacket MeterSimulator::next() {
+    if (m_realistic) {
+        ++m_packets;
+        const SimReading reading = m_realistic->next();
+        SimPacket packet;
+        packet.step = reading.step;
+        packet.display = reading.display;
+        packet.bytes = encodePacket(packet.display);
+        return packet;
+    }
     const std::span<const SimStep> steps = simScenario();
     const std::uint64_t stepIndex = (m_packets / kPacketsPerStep) % steps.size();
     const bool firstOfStep = m_packets % kPacketsPerStep == 0;

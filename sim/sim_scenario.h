@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/sim_packet.h"
+#include "sim/sim_random.h"
+
+class RealisticMeter;
 
 /// How the program turns a step's reading into its number (the value it logs and plots).
 enum class NumericKind : std::uint8_t {
@@ -51,14 +56,29 @@ struct SimExpectation {
 
 SimExpectation expectationFor(const SimPacket& packet);
 
-/// The simulated meter: walks the scenario, each step for kPacketsPerStep packets (the first
-/// at the nominal value, the others wandering by the step's jitter), and starts over at the
-/// end. The same seed gives the same packets and the same report splits.
+/// What the simulated meter does.
+enum class SimScenario : std::uint8_t {
+    /// The meter on a bench: minutes per function, drifting values (RealisticMeter).
+    Realistic,
+    /// Every function, range and flag in turn, two packets each (simScenario()): for tests.
+    Coverage,
+};
+
+/// "realistic" or "coverage".
+std::optional<SimScenario> simScenarioNamed(std::string_view name);
+
+/// The simulated meter. The coverage scenario walks simScenario(), each step for
+/// kPacketsPerStep packets (the first at the nominal value, the others wandering by the step's
+/// jitter); the realistic one is RealisticMeter. Both start over at their end. The same seed
+/// gives the same packets and the same report splits.
 class MeterSimulator {
 public:
     static constexpr int kPacketsPerStep = 2;
 
-    explicit MeterSimulator(std::uint64_t seed);
+    explicit MeterSimulator(std::uint64_t seed, SimScenario scenario = SimScenario::Coverage);
+    ~MeterSimulator();
+    MeterSimulator(MeterSimulator&&) noexcept;
+    MeterSimulator& operator=(MeterSimulator&&) noexcept;
 
     SimPacket next();
 
@@ -70,17 +90,8 @@ public:
     std::uint64_t packetsMade() const { return m_packets; }
 
 private:
-    class Random {
-    public:
-        explicit Random(std::uint64_t seed) : m_state(seed) {}
-        /// Uniform in [low, high].
-        std::int32_t between(std::int32_t low, std::int32_t high);
-
-    private:
-        std::uint64_t m_state;
-    };
-
-    Random m_values;
-    Random m_splits;
+    SimRandom m_values;
+    SimRandom m_splits;
+    std::unique_ptr<RealisticMeter> m_realistic;  ///< null for the coverage scenario
     std::uint64_t m_packets = 0;
 };

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-CableLine::CableLine(std::uint64_t seed, double packetsPerSecond, int baud)
-    : m_simulator(seed),
+CableLine::CableLine(std::uint64_t seed, double packetsPerSecond, int baud, SimScenario scenario)
+    : m_simulator(seed, scenario),
       m_period(static_cast<std::int64_t>(std::llround(1e9 / packetsPerSecond))),
       m_byteNs(1e9 * kBitsPerByte / baud) {}
 

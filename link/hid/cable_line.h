@@ -20,7 +20,8 @@ public:
     static constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 
     /// packetsPerSecond > 0; baud > 0.
-    CableLine(std::uint64_t seed, double packetsPerSecond, int baud);
+    CableLine(std::uint64_t seed, double packetsPerSecond, int baud,
+              SimScenario scenario = SimScenario::Coverage);
 
     /// When the next report is due.
     std::chrono::nanoseconds nextDue() const { return kReportInterval * m_nextReport; }

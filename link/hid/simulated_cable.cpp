@@ -61,7 +61,7 @@ struct SimulatedCablePlatform::State {
         if (gone(at)) return false;
         baud = rate;
         if (rate == kMeterBaud && !line) {
-            line.emplace(options.seed, options.packetsPerSecond, kMeterBaud);
+            line.emplace(options.seed, options.packetsPerSecond, kMeterBaud, options.scenario);
             lineStart = pacer->now();
         }
         changed.notify_all();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "link/hid/hid_platform.h"
+#include "sim/sim_scenario.h"
 
 /// When the simulated cable's reports become due.
 class CablePacer {
@@ -42,7 +43,8 @@ private:
     std::atomic<std::int64_t> m_now{0};
 };
 
-/// The simulated meter's scenario: the packets of `vxm90-cli sim` with the same seed and rate.
+/// The simulated meter behind the cable: the packets of `vxm90-cli sim` with the same seed, rate
+/// and scenario.
 struct SimulatedCableOptions {
     /// The fastest pace at which every packet still reaches the program: a packet takes 58 ms
     /// on the 2400-baud line, and the next may start only once a 10 ms report between them
@@ -51,6 +53,7 @@ struct SimulatedCableOptions {
 
     std::uint64_t seed = 1;
     double packetsPerSecond = 2.5;  ///< > 0; see kMaxFramedPacketsPerSecond
+    SimScenario scenario = SimScenario::Coverage;
 };
 
 /// A HID platform with one device: the meter's USB cable with the simulated meter behind it.

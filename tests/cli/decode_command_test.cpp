@@ -9,6 +9,7 @@
 
 #include "cli_process.h"
 #include "json_line.h"
+#include "sim/realistic_meter.h"
 #include "sim/sim_scenario.h"
 
 namespace {
@@ -49,26 +50,37 @@ std::vector<std::string> expectedLit(const MeterDisplay& d) {
 }
 
 enum class Form { Serial, Hid };
-void PrintTo(Form form, std::ostream* os) {
-    *os << (form == Form::Hid ? "Hid" : "Serial");
+
+struct SimCase {
+    const char* name;
+    Form form;
+    SimScenario scenario;
+    const char* option;  ///< how the command line asks for the scenario
+};
+void PrintTo(const SimCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-class SimThroughDecode : public ::testing::TestWithParam<Form> {};
+class SimThroughDecode : public ::testing::TestWithParam<SimCase> {};
 
-TEST_P(SimThroughDecode, EveryScenarioStepDecodesToWhatTheMeterMeant) {
-    const bool hid = GetParam() == Form::Hid;
+// The coverage walk once through, or one whole round of the realistic meter (its range change
+// and its open leads included).
+TEST_P(SimThroughDecode, EveryPacketDecodesToWhatTheMeterMeant) {
+    const bool hid = GetParam().form == Form::Hid;
     constexpr std::uint64_t kSeed = 7;
-    const std::size_t packets = simScenario().size() * MeterSimulator::kPacketsPerStep;
+    const std::size_t packets = GetParam().scenario == SimScenario::Coverage
+                                    ? simScenario().size() * MeterSimulator::kPacketsPerStep
+                                    : RealisticMeter::kPacketsPerRound;
     const std::string form = hid ? " --hid" : "";
-    const ProcessResult r =
-        runShell(shellQuote(kCliPath) + " sim --rate 0 --count " + std::to_string(packets) +
-                 " --seed 7" + form + " | " + shellQuote(kCliPath) + " decode" + form);
+    const ProcessResult r = runShell(
+        shellQuote(kCliPath) + " sim --rate 0 --count " + std::to_string(packets) + " --seed 7" +
+        form + GetParam().option + " | " + shellQuote(kCliPath) + " decode" + form);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = splitLines(r.out);
     ASSERT_EQ(lines.size(), packets);
 
-    MeterSimulator simulator(kSeed);
+    MeterSimulator simulator(kSeed, GetParam().scenario);
     for (const std::string& line : lines) {
         const SimPacket packet = simulator.next();
         const SimExpectation want = expectationFor(packet);
@@ -94,10 +106,14 @@ TEST_P(SimThroughDecode, EveryScenarioStepDecodesToWhatTheMeterMeant) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, SimThroughDecode, ::testing::Values(Form::Serial, Form::Hid),
-                         [](const ::testing::TestParamInfo<Form>& param) {
-                             return param.param == Form::Hid ? "Hid" : "Serial";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SimThroughDecode,
+    ::testing::Values(
+        SimCase{"CoverageSerial", Form::Serial, SimScenario::Coverage, " --scenario coverage"},
+        SimCase{"CoverageHid", Form::Hid, SimScenario::Coverage, " --scenario coverage"},
+        SimCase{"RealisticByDefault", Form::Serial, SimScenario::Realistic, ""},
+        SimCase{"RealisticHid", Form::Hid, SimScenario::Realistic, " --scenario realistic"}),
+    [](const ::testing::TestParamInfo<SimCase>& param) { return param.param.name; });
 
 struct OptionCase {
     const char* name;
@@ -114,8 +130,9 @@ class DecodeOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(DecodeOptions, LimitsAndSeparatorReachTheVerdict) {
     const OptionCase& c = GetParam();
-    const ProcessResult r = runShell(shellQuote(kCliPath) + " sim --rate 0 --count 1 | " +
-                                     shellQuote(kCliPath) + " decode " + c.options);
+    const ProcessResult r =
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count 1 | " +
+                 shellQuote(kCliPath) + " decode " + c.options);
     ASSERT_EQ(r.status, c.status) << r.err;
     if (c.status != 0) {
         EXPECT_EQ(r.out, "");
@@ -208,14 +225,15 @@ TEST(HidLineEnds, CrLfAndCrAloneEndAReportLineAsLfDoes) {
 TEST(WriteErrors, AreReportedOnceAndEndTheCommand) {
     const std::string cli = shellQuote(kCliPath);
     const std::string full = "vxm90-cli decode: write error: No space left on device\n";
-    const ProcessResult finite =
-        runShell(cli + " sim --rate 0 --count 50 | " + cli + " decode > /dev/full");
+    const ProcessResult finite = runShell(cli + " sim --scenario coverage --rate 0 --count 50 | " +
+                                          cli + " decode > /dev/full");
     EXPECT_EQ(finite.status, 1);
     EXPECT_EQ(finite.err, full);
     // A live feed never ends by itself: decode must stop at the failed write, and the simulator
     // then ends because its reader is gone (timeout would give 124).
-    const ProcessResult live = runShell("timeout 20 " + cli + " sim --rate 20 | timeout 20 " + cli +
-                                        " decode > /dev/full");
+    const ProcessResult live =
+        runShell("timeout 20 " + cli + " sim --scenario coverage --rate 20 | timeout 20 " + cli +
+                 " decode > /dev/full");
     EXPECT_EQ(live.status, 1);
     EXPECT_EQ(live.err, full);
 
@@ -235,7 +253,7 @@ TEST(WriteErrors, AreReportedOnceAndEndTheCommand) {
 TEST(SimUsage, RefusesOptionsItCannotHonour) {
     for (const std::string options :
          {"--rate -1", "--rate 1e-300", "--rate nan", "--count x", "--count -1", "--seed -3",
-          "--hid --pty", "--hid=1", "extra"}) {
+          "--hid --pty", "--hid=1", "--scenario tour", "--scenario", "extra"}) {
         const ProcessResult r = runShell(shellQuote(kCliPath) + " sim --count 1 " + options);
         EXPECT_EQ(r.status, 2) << options;
         EXPECT_EQ(r.out, "") << options;

@@ -62,9 +62,10 @@ protected:
 TEST_P(LogCommand, LogsDecodedReadingsByTheLogRulesAndRoundTripsThroughConvert) {
     const LogCase& c = GetParam();
     const std::string logFile = m_folder.file("log.txt");
-    const ProcessResult r = runShell(shellQuote(kCliPath) + " sim --rate 0 --seed 5 --count " +
-                                     std::to_string(c.packets) + " | " + shellQuote(kCliPath) +
-                                     " log " + c.options + " --out " + shellQuote(logFile));
+    const ProcessResult r =
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --seed 5 --count " +
+                 std::to_string(c.packets) + " | " + shellQuote(kCliPath) + " log " + c.options +
+                 " --out " + shellQuote(logFile));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Save table to specified file: " + logFile + " Scuss!\n");
     const std::string saved = readFile(logFile);
@@ -259,9 +260,9 @@ TEST(LogCommandStop, SavesWhatWasLoggedWhenTerminated) {
     // A live feed never ends; SIGTERM must end the logger with its log saved.
     TempFolder folder;
     const std::string file = folder.file("live.txt");
-    const ProcessResult r =
-        runShell(shellQuote(kCliPath) + " sim --rate 20 | " + shellQuote(kCliPath) + " log --out " +
-                 shellQuote(file) + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid");
+    const ProcessResult r = runShell(
+        shellQuote(kCliPath) + " sim --scenario coverage --rate 20 | " + shellQuote(kCliPath) +
+        " log --out " + shellQuote(file) + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid");
     EXPECT_EQ(r.status, 0) << r.err;
     const auto rows = textRows(readFile(file));
     ASSERT_FALSE(rows.empty());

@@ -117,7 +117,8 @@ class LogCommandKilled : public testing::TestWithParam<KillCase> {};
 
 TEST_P(LogCommandKilled, KeepsEveryRowLoggedBeforeTheKill) {
     const ProcessResult sim =
-        runShell(shellQuote(kCliPath) + " sim --rate 0 --count " + std::to_string(kPackets));
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count " +
+                 std::to_string(kPackets));
     ASSERT_EQ(sim.status, 0) << sim.err;
     TempFolder folder;
     const std::string target = folder.file(GetParam().target);
@@ -168,7 +169,8 @@ class LogCommandSignalled : public testing::TestWithParam<StopCase> {};
 // signal), the XML packet is saved whole and its journal removed.
 TEST_P(LogCommandSignalled, SavesTheXmlPacket) {
     const ProcessResult sim =
-        runShell(shellQuote(kCliPath) + " sim --rate 0 --count " + std::to_string(kPackets));
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count " +
+                 std::to_string(kPackets));
     ASSERT_EQ(sim.status, 0) << sim.err;
     TempFolder folder;
     const std::string target = folder.file("live.xml");
@@ -202,8 +204,9 @@ TEST(LogCommandJournal, IsRemovedOnceTheXmlSaveSucceedsAndAnEarlierOneIsKept) {
     const std::string target = folder.file("run.xml");
     const std::string earlier = target + ".partial.txt";
     writeFile(earlier, "No\tTime\tDC/AC\tValue\tUnit\tAUTO\r\n1\t10:00:00\tDC\t1.000\tV\tpass\r\n");
-    const ProcessResult r = runShell(shellQuote(kCliPath) + " sim --rate 0 --count 5 | " +
-                                     shellQuote(kCliPath) + " log --out " + shellQuote(target));
+    const ProcessResult r =
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count 5 | " +
+                 shellQuote(kCliPath) + " log --out " + shellQuote(target));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(readFile(target).find("<ROWDATA><ROW"), std::string::npos);
     EXPECT_EQ(lineCount(earlier), 2u) << "the journal of a killed run is never overwritten";
@@ -213,8 +216,9 @@ TEST(LogCommandJournal, IsRemovedOnceTheXmlSaveSucceedsAndAnEarlierOneIsKept) {
 TEST(LogCommandCsv, WritesTheExportWithBaseUnitValues) {
     TempFolder folder;
     const std::string target = folder.file("run.csv");
-    const ProcessResult r = runShell(shellQuote(kCliPath) + " sim --rate 0 --count 40 | " +
-                                     shellQuote(kCliPath) + " log --out " + shellQuote(target));
+    const ProcessResult r =
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count 40 | " +
+                 shellQuote(kCliPath) + " log --out " + shellQuote(target));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = splitLines(readFile(target));
     ASSERT_EQ(lines.size(), 41u);

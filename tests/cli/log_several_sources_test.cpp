@@ -16,10 +16,10 @@ const std::string kCable = "simulated:/dev/usb-cable";
 /// terminal's path as its first output line.
 ProcessResult logTwoMeters(const TempFolder& folder, const std::string& rest) {
     const std::string path = shellQuote(folder.file("pty"));
-    return runShell(kCli + " sim --pty --rate 12 --seed 4 >" + path + " & sim=$!; " +
-                    "while [ ! -s " + path + " ]; do :; done; pty=$(head -n 1 " + path +
-                    "); echo \"$pty\"; " + kCli + " log --usb " + shellQuote(kCable) +
-                    " --simulated-cable --rate 12 --port \"$pty\" " + rest +
+    return runShell(kCli + " sim --scenario coverage --pty --rate 12 --seed 4 >" + path +
+                    " & sim=$!; " + "while [ ! -s " + path + " ]; do :; done; pty=$(head -n 1 " +
+                    path + "); echo \"$pty\"; " + kCli + " log --usb " + shellQuote(kCable) +
+                    " --simulated-cable --scenario coverage --rate 12 --port \"$pty\" " + rest +
                     "; status=$?; kill $sim; exit $status");
 }
 
@@ -100,10 +100,11 @@ TEST(LogSeveralSources, TextAndXmlGetAFilePerSourceNamedAfterIt) {
 TEST(LogSeveralSources, ASourceThatCannotBeOpenedIsReportedAndTheOtherGoesOn) {
     TempFolder folder;
     const std::string file = folder.file("lab.txt");
-    const ProcessResult r = runShell(kCli + " log --usb " + shellQuote(kCable) +
-                                     " --simulated-cable --rate 12 --port /dev/vxm90-no-such-port "
-                                     "--count 5 --out " +
-                                     shellQuote(file));
+    const ProcessResult r =
+        runShell(kCli + " log --usb " + shellQuote(kCable) +
+                 " --simulated-cable --scenario coverage --rate 12 --port /dev/vxm90-no-such-port "
+                 "--count 5 --out " +
+                 shellQuote(file));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("cannot open /dev/vxm90-no-such-port"), std::string::npos) << r.err;
     EXPECT_EQ(splitLines(readFile(folder.file("lab-simulated__dev_usb-cable.txt"))).size(), 6U);
@@ -115,9 +116,10 @@ TEST(LogSeveralSources, AMeterThatGoesAwayIsReportedAndTheOtherGoesOnToItsCount)
     const std::string file = folder.file("lab.txt"), path = shellQuote(folder.file("pty"));
     // The meter on the terminal goes away once it has logged rows; the cable logs its count.
     const ProcessResult r = runShell(
-        kCli + " sim --pty --rate 12 --seed 4 >" + path + " & sim=$!; while [ ! -s " + path +
-        " ]; do :; done; pty=$(head -n 1 " + path + "); " + kCli + " log --usb " +
-        shellQuote(kCable) + " --simulated-cable --rate 12 --port \"$pty\" --count 40 --out " +
+        kCli + " sim --scenario coverage --pty --rate 12 --seed 4 >" + path +
+        " & sim=$!; while [ ! -s " + path + " ]; do :; done; pty=$(head -n 1 " + path + "); " +
+        kCli + " log --usb " + shellQuote(kCable) +
+        " --simulated-cable --scenario coverage --rate 12 --port \"$pty\" --count 40 --out " +
         shellQuote(file) + " & log=$!; part=" + shellQuote(folder.file("lab-pts_")) +
         "${pty#/dev/pts/}.txt; tries=0; while [ \"$(cat \"$part\" 2>/dev/null | wc -l)\" -lt 4 ] "
         "&& [ $tries -lt 2000000 ]; do tries=$((tries+1)); done; kill $sim; wait $log");

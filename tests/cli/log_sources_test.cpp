@@ -41,8 +41,9 @@ TEST(LogSources, CountStopsStandardInputAtExactlyThatManyRows) {
     TempFolder folder;
     const std::string file = folder.file("count.txt");
     // The 100 packets come in one batch; the log stops at the tenth row within it.
-    const ProcessResult r = runShell(kCli + " sim --rate 0 --seed 3 --count 100 | " + kCli +
-                                     " log --count 10 --out " + shellQuote(file));
+    const ProcessResult r =
+        runShell(kCli + " sim --scenario coverage --rate 0 --seed 3 --count 100 | " + kCli +
+                 " log --count 10 --out " + shellQuote(file));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(values(readFile(file)), scenario(3, 10));
 }
@@ -67,8 +68,8 @@ TEST(LogSources, PortCapturesFromAPseudoTerminalAsTheComConnectionDoes) {
     const std::string file = folder.file("port.txt"), path = folder.file("pty");
     // The simulated meter on a pseudo-terminal; its first line is the terminal's path.
     const ProcessResult r =
-        runShell(kCli + " sim --pty --rate 40 --seed 4 >" + shellQuote(path) + " & sim=$!; " +
-                 "while [ ! -s " + shellQuote(path) + " ]; do :; done; " + kCli +
+        runShell(kCli + " sim --scenario coverage --pty --rate 40 --seed 4 >" + shellQuote(path) +
+                 " & sim=$!; " + "while [ ! -s " + shellQuote(path) + " ]; do :; done; " + kCli +
                  " log --port \"$(head -n 1 " + shellQuote(path) + ")\" --count 12 --out " +
                  shellQuote(file) + "; status=$?; kill $sim; exit $status");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -97,7 +98,8 @@ TEST(LogSources, RefusesOptionsThatDoNotFitTheSource) {
     for (const char* options :
          {"--usb --port /dev/ttyS0", "--simulated-cable", "--usb --seed 3", "--usb --rate 2",
           "--usb --simulated-cable --rate 13", "--usb --simulated-cable --rate -1",
-          "--usb --simulated-cable --seed x", "--count 0", "--count x", "--seconds 0",
+          "--usb --simulated-cable --seed x", "--usb --scenario coverage",
+          "--usb --simulated-cable --scenario tour", "--count 0", "--count x", "--seconds 0",
           "--seconds 3000000", "--port ''"}) {
         const ProcessResult r = runShell(kCli + " log " + options + out, "");
         EXPECT_EQ(r.status, 2) << options << ": " << r.err;

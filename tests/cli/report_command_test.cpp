@@ -93,10 +93,10 @@ TEST_F(ReportCommand, FailuresWriteNoFile) {
 
 TEST_F(ReportCommand, OtherCommandsLoadNoPlatform) {
     // A platform that does not exist would end any command that started Qt's GUI.
-    const ProcessResult r =
-        runShell("env -u DISPLAY QT_QPA_PLATFORM=none-such " + shellQuote(kCliPath) +
-                 " sim --rate 0 --count 3 | env -u DISPLAY QT_QPA_PLATFORM=none-such " +
-                 shellQuote(kCliPath) + " decode");
+    const ProcessResult r = runShell(
+        "env -u DISPLAY QT_QPA_PLATFORM=none-such " + shellQuote(kCliPath) +
+        " sim --scenario coverage --rate 0 --count 3 | env -u DISPLAY QT_QPA_PLATFORM=none-such " +
+        shellQuote(kCliPath) + " decode");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(splitLines(r.out).size(), 3u);
 }

@@ -33,10 +33,10 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, out[1]);
-        std::string path = kCliPath, sim = "sim", pty = "--pty", rateOption = "--rate",
-                    rateValue = rate;
-        char* argv[] = {path.data(),       sim.data(),       pty.data(),
-                        rateOption.data(), rateValue.data(), nullptr};
+        std::string path = kCliPath, sim = "sim", scenario = "--scenario", coverage = "coverage",
+                    pty = "--pty", rateOption = "--rate", rateValue = rate;
+        char* argv[] = {path.data(), sim.data(),        scenario.data(),  coverage.data(),
+                        pty.data(),  rateOption.data(), rateValue.data(), nullptr};
         if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -113,8 +113,8 @@ TEST(SimPty, AReaderOfTheTerminalGetsDecodablePacketsUntilTheSimulatorIsStopped)
 TEST(SimPty, KeepsGoingWhenNobodyReads) {
     // 20000 packets overflow any terminal buffer; without a reader they must be dropped
     // rather than block the simulator ("timeout" ends a simulator that hangs: status 124).
-    const ProcessResult r =
-        runShell("timeout 60 " + shellQuote(kCliPath) + " sim --pty --rate 0 --count 20000");
+    const ProcessResult r = runShell("timeout 60 " + shellQuote(kCliPath) +
+                                     " sim --scenario coverage --pty --rate 0 --count 20000");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("/dev/pts/", 0), 0U) << r.out;
     EXPECT_NE(r.err.find("packets dropped while nobody was reading"), std::string::npos) << r.err;

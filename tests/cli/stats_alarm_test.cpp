@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         // The simulated meter's first steps: DC volts with overloads, then AC volts.
         const ProcessResult logged =
-            runShell(shellQuote(kCliPath) + " sim --rate 0 --count 40 | " + shellQuote(kCliPath) +
-                     " log --out " + shellQuote(m_file));
+            runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count 40 | " +
+                     shellQuote(kCliPath) + " log --out " + shellQuote(m_file));
         ASSERT_EQ(logged.status, 0) << logged.err;
     }
     bool load(LogTable& table) const {
@@ -158,10 +158,11 @@ TEST(LogAlarms, OnAlarmCommandReceivesItsVariables) {
               "\"$VXM90_ALARM_READING\" \"$VXM90_ALARM_TIME\" \"$VXM90_ALARM_TIME_MS\" >> \"$2\"\n"
               "grep -E '^Sig(Blk|Ign):' /proc/self/status >> \"$2.signals\"\n");
     // Limits of -1 to 1: the first reading (5.123 V) is Fail, the alarm starts at once.
-    const ProcessResult r = runShell(
-        shellQuote(kCliPath) + " sim --rate 0 --count 4 | " + shellQuote(kCliPath) + " log --out " +
-        shellQuote(folder.file("log.txt")) + " --high 1 --low -1 --alarm-fail 0 --on-alarm " +
-        shellQuote("/bin/sh " + folder.file("record.sh") + " first-arg " + record));
+    const ProcessResult r =
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count 4 | " +
+                 shellQuote(kCliPath) + " log --out " + shellQuote(folder.file("log.txt")) +
+                 " --high 1 --low -1 --alarm-fail 0 --on-alarm " +
+                 shellQuote("/bin/sh " + folder.file("record.sh") + " first-arg " + record));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_search(
         r.err,
@@ -192,7 +193,8 @@ TEST(LogAlarms, OnAlarmCommandReceivesItsVariables) {
 
 TEST(LogAlarms, SilentSourceRaisesTheNoDataAlarm) {
     TempFolder folder;
-    const ProcessResult packets = runShell(shellQuote(kCliPath) + " sim --rate 0 --count 3");
+    const ProcessResult packets =
+        runShell(shellQuote(kCliPath) + " sim --scenario coverage --rate 0 --count 3");
     ASSERT_EQ(packets.status, 0);
     // The logger reads a pipe this test keeps open and silent after three packets; its own
     // --seconds ends it.

@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string packets(int count, int seed) {
-    return runShell(kCliPath + " sim --rate 0 --count " + std::to_string(count) + " --seed " +
-                    std::to_string(seed))
+    return runShell(kCliPath + " sim --scenario coverage --rate 0 --count " +
+                    std::to_string(count) + " --seed " + std::to_string(seed))
         .out;
 }
 

@@ -19,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string packets(int count, int seed) {
-    return runShell(kCliPath + " sim --rate 0 --count " + std::to_string(count) + " --seed " +
-                    std::to_string(seed))
+    return runShell(kCliPath + " sim --scenario coverage --rate 0 --count " +
+                    std::to_string(count) + " --seed " + std::to_string(seed))
         .out;
 }
 
@@ -143,13 +143,14 @@ TEST_F(MqttPublishing, TwoMetersInOneCaptureArePublishedUnderTheirOwnIds) {
     ASSERT_TRUE(subscriber.subscribed());
     // The simulated cable by its node, and the simulated meter on a pseudo-terminal.
     const std::string pty = shellQuote(m_folder.file("pty"));
-    const ProcessResult r = runShell(
-        "export TZ=UTC XDG_STATE_HOME=" + shellQuote(m_folder.path() + "/state") + "; " + kCliPath +
-        " sim --pty --rate 12 --seed 5 >" + pty + " & sim=$!; while [ ! -s " + pty +
-        " ]; do :; done; " + kCliPath +
-        " log --usb simulated:/dev/usb-cable --simulated-cable --rate 12 --port \"$(head -n 1 " +
-        pty + ")\" --count 8 --mqtt " + m_broker.url("lab") + " --out " +
-        shellQuote(m_folder.file("lab.csv")) + "; status=$?; kill $sim; exit $status");
+    const ProcessResult r =
+        runShell("export TZ=UTC XDG_STATE_HOME=" + shellQuote(m_folder.path() + "/state") + "; " +
+                 kCliPath + " sim --scenario coverage --pty --rate 12 --seed 5 >" + pty +
+                 " & sim=$!; while [ ! -s " + pty + " ]; do :; done; " + kCliPath +
+                 " log --usb simulated:/dev/usb-cable --simulated-cable --scenario coverage --rate "
+                 "12 --port \"$(head -n 1 " +
+                 pty + ")\" --count 8 --mqtt " + m_broker.url("lab") + " --out " +
+                 shellQuote(m_folder.file("lab.csv")) + "; status=$?; kill $sim; exit $status");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string terminal = splitLines(readFile(m_folder.file("pty"))).at(0);
 
@@ -188,7 +189,8 @@ TEST_F(MqttPublishing, AMeterThatNeverOpenedIsNeverAnnouncedOnline) {
     ASSERT_TRUE(subscriber.subscribed());
     const ProcessResult r = runShell(
         "export XDG_STATE_HOME=" + shellQuote(m_folder.path() + "/state") + "; " + kCliPath +
-        " log --usb simulated:/dev/usb-cable --simulated-cable --rate 12 --port "
+        " log --usb simulated:/dev/usb-cable --simulated-cable --scenario coverage --rate 12 "
+        "--port "
         "/dev/vxm90-no-such-port --count 3 --mqtt " +
         m_broker.url("lab") + " --out " + shellQuote(m_folder.file("lab.csv")));
     EXPECT_EQ(r.status, 1) << r.err;

@@ -68,10 +68,11 @@ TEST(UsbCommandLine, ListsTheSimulatedCableOnlyWhenAsked) {
 TEST(UsbCommandLine, LogsTheSimulatedCablesReadingsInOrderThroughTheConnection) {
     TempFolder folder;
     const std::string file = folder.file("x.xml");
-    const ProcessResult r = runShell(shellQuote(kCliPath) +
-                                     " log --usb --simulated-cable --seed 7 --rate 0 --count 40 "
-                                     "--out " +
-                                     shellQuote(file));
+    const ProcessResult r =
+        runShell(shellQuote(kCliPath) +
+                 " log --usb --scenario coverage --simulated-cable --seed 7 --rate 0 --count 40 "
+                 "--out " +
+                 shellQuote(file));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Save table to specified file: " + file + " Scuss!\n");
     EXPECT_NE(r.err.find("logging from USB to Serial at simulated:/dev/usb-cable"),
@@ -99,8 +100,9 @@ TEST(UsbCommandLine, SigtermEndsTheCaptureAndSavesWhatWasLogged) {
     const std::string file = folder.file("live.txt");
     QProcess logger;
     logger.setReadChannel(QProcess::StandardError);
-    logger.start(QString::fromStdString(kCliPath), {"log", "--usb", "--simulated-cable", "--rate",
-                                                    "12", "--out", QString::fromStdString(file)});
+    logger.start(QString::fromStdString(kCliPath),
+                 {"log", "--usb", "--simulated-cable", "--scenario", "coverage", "--rate", "12",
+                  "--out", QString::fromStdString(file)});
     ASSERT_TRUE(logger.waitForStarted(10000));
     // Connected once it says so; then rows come in real time until the signal.
     std::string said;
@@ -122,7 +124,8 @@ TEST(UsbCommandLine, SecondsEndTheCaptureFromTheCable) {
     TempFolder folder;
     const std::string file = folder.file("timed.txt");
     const ProcessResult r =
-        runShell(shellQuote(kCliPath) + " log --usb --simulated-cable --rate 12 --seconds 0.8 " +
+        runShell(shellQuote(kCliPath) +
+                 " log --usb --scenario coverage --simulated-cable --rate 12 --seconds 0.8 " +
                  "--out " + shellQuote(file));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(followTheScenario(savedValues(file), 1));

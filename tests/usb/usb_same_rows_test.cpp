@@ -36,7 +36,8 @@ TEST_F(SameRows, TheWindowAndTheCommandLineLogTheSameRowsFromOneScenario) {
     TempFolder folder;
     const std::string file = folder.file("cli.txt");
     const ProcessResult r =
-        runShell(shellQuote(kCliPath) + " log --usb --simulated-cable --seed 11 --rate 0 --count " +
+        runShell(shellQuote(kCliPath) +
+                 " log --usb --scenario coverage --simulated-cable --seed 11 --rate 0 --count " +
                  std::to_string(kRows) + " --out " + shellQuote(file));
     ASSERT_EQ(r.status, 0) << r.err;
     LogTable cli;
