@@ -99,14 +99,21 @@ QCPGraph* ChartView::graph(int series) const {
 void ChartView::addPoint(int series, double y) {
     if (!validSeries(series)) return;
     int& count = m_counts[static_cast<std::size_t>(series)];
-    if (count < m_data->size()) {
+    const auto index = static_cast<std::size_t>(count);
+    if (index < m_values.size()) {
         // The other series already placed this point; keep the shared value current.
-        (m_data->begin() + count)->value = y;
+        m_values.set(index, y);
+        const int drawn = count - m_drawnFirst;
+        if (drawn >= 0 && drawn < m_data->size()) (m_data->begin() + drawn)->value = y;
     } else {
-        m_data->add(QCPGraphData(count, y));  // largest key so far: an append
+        m_values.push_back(y);
     }
     ++count;
-    if (m_automatic) applyBottomWindow();
+    if (m_automatic) {
+        applyBottomWindow();
+    } else {
+        syncDrawnPoints();
+    }
     scheduleReplot();
 }
 
@@ -114,13 +121,34 @@ void ChartView::clearSeries(int series) {
     if (!validSeries(series)) return;
     m_counts[static_cast<std::size_t>(series)] = 0;
     const int kept = *std::max_element(m_counts.begin(), m_counts.end());
+    m_values.truncate(static_cast<std::size_t>(kept));
     if (kept == 0) {
         m_data->clear();
-    } else if (kept < m_data->size()) {
+    } else {
         m_data->removeAfter(kept - 0.5);  // removes keys above the given one
     }
-    if (m_automatic) applyBottomWindow();
+    if (m_automatic) {
+        applyBottomWindow();
+    } else {
+        syncDrawnPoints();
+    }
     scheduleReplot();
+}
+
+void ChartView::syncDrawnPoints() {
+    // The window's points and one beyond each end, so lines and the area run to its edges.
+    const QCPRange window = m_plot->xAxis->range();
+    const double points = static_cast<double>(m_values.size());
+    const int first = static_cast<int>(std::clamp(std::floor(window.lower) - 1.0, 0.0, points));
+    const int end = static_cast<int>(std::clamp(std::ceil(window.upper) + 2.0, 0.0, points));
+    const int drawnEnd = m_drawnFirst + m_data->size();
+    if (m_data->isEmpty() || first != m_drawnFirst || end < drawnEnd) {
+        m_data->clear();
+        m_drawnFirst = first;
+    }
+    // Points past the drawn ones are appended: the largest keys, no sorting.
+    for (int i = m_drawnFirst + m_data->size(); i < end; ++i)
+        m_data->add(QCPGraphData(i, m_values[static_cast<std::size_t>(i)]));
 }
 
 int ChartView::pointCount(int series) const {
@@ -193,6 +221,7 @@ void ChartView::applyBottomWindow() {
     // A one-point window is legal for the pager (page size 1) but not for the axis: pad it.
     const double pad = maximum > minimum ? 0.0 : 0.5;
     m_plot->xAxis->setRange(minimum - pad, maximum + pad);
+    syncDrawnPoints();
     scheduleReplot();
 }
 
@@ -212,7 +241,7 @@ double ChartView::pointValue(int series, int index) const {
     if (!validSeries(series) || index < 0 || index >= m_counts[static_cast<std::size_t>(series)]) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    return m_data->at(index)->value;
+    return m_values[static_cast<std::size_t>(index)];
 }
 
 QImage ChartView::renderImage() {

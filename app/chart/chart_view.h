@@ -7,6 +7,7 @@
 #include <array>
 
 #include "log/chart_surface.h"
+#include "log/chart_values.h"
 
 class QCustomPlot;
 class QCPGraph;
@@ -22,6 +23,10 @@ using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
 /// Both series draw one shared data container: the program always gives them the same values,
 /// so each series only keeps its own point count (X of a point = points before it). A series
 /// that is refilled while the other still holds points overwrites the shared values.
+///
+/// Every point's value is kept compactly (ChartValues); the container that QCustomPlot draws
+/// holds only the points of the bottom axis's window and one on either side of it, so a long
+/// run costs about 2 bytes a point rather than the container's 16.
 ///
 /// Adding a point appends in O(1) and schedules one repaint for the next event-loop turn, so a
 /// burst of points costs one repaint. Placed at (309, 189) in its parent, 350 x 316.
@@ -73,10 +78,14 @@ private:
     /// Greatest and least X over the shown series' points; both 0 without points.
     std::pair<double, double> shownPointSpan() const;
     void applyBottomWindow();
+    /// Brings the drawn container in line with the axis's window and the values.
+    void syncDrawnPoints();
     void scheduleReplot();
 
-    QCustomPlot* m_plot;  // child widget
-    QSharedPointer<QCPGraphDataContainer> m_data;
+    QCustomPlot* m_plot;                           // child widget
+    QSharedPointer<QCPGraphDataContainer> m_data;  // the drawn points: [m_drawnFirst, ...]
+    ChartValues m_values;                          // every point
+    int m_drawnFirst = 0;
     std::array<QCPGraph*, kSeriesCount> m_graphs{};
     std::array<int, kSeriesCount> m_counts{};
     double m_bottomMinimum = 0.0;

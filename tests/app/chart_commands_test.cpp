@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -90,7 +91,22 @@ void PrintTo(const PagingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ChartPaging : public ChartFixture, public testing::WithParamInterface<PagingCase> {};
+class ChartPaging : public ChartFixture, public testing::WithParamInterface<PagingCase> {
+protected:
+    // QCustomPlot draws the points of the axis's window and one on either side, with their values.
+    void expectDrawnWindow(const std::string& at) {
+        const QCPRange axis = chart->plot()->xAxis->range();
+        const int points = chart->pointCount(0);
+        const int first = std::clamp(static_cast<int>(std::floor(axis.lower)) - 1, 0, points);
+        const int end = std::clamp(static_cast<int>(std::ceil(axis.upper)) + 2, first, points);
+        ASSERT_EQ(chart->data()->size(), end - first) << at;
+        for (int i = first; i < end; ++i) {
+            const QCPGraphData& point = *chart->data()->at(i - first);
+            ASSERT_EQ(point.key, i) << at;
+            ASSERT_EQ(point.value, chart->pointValue(0, i)) << at << ": point " << i;
+        }
+    }
+};
 
 // With the placeholder at X 0, page edges fall one value later than the page size suggests.
 TEST_P(ChartPaging, CaptionWindowAndPointsFollowTheSteps) {
@@ -125,7 +141,7 @@ TEST_P(ChartPaging, CaptionWindowAndPointsFollowTheSteps) {
         EXPECT_EQ(window_(), std::make_pair(s.minimum, s.maximum)) << at;
         EXPECT_EQ(chart->pointCount(0), s.points) << at;
         EXPECT_EQ(chart->pointCount(1), s.points) << at;
-        EXPECT_EQ(chart->data()->size(), s.points) << at << ": one container for both series";
+        expectDrawnWindow(at);
     }
 }
 
