@@ -1,5 +1,7 @@
 #include "log/log_table.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cassert>
 #include <utility>
@@ -98,6 +100,25 @@ std::uint32_t LogTable::intern(std::string_view text) {
     return id;
 }
 
+void LogTable::makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t stamp) {
+    if (chunk.wide) return;
+    if (!chunk.offsets) {
+        // Zeroed, so that widening may copy the places of rows without a stamp too.
+        chunk.offsets = std::make_unique<std::uint32_t[]>(kChunkRows);
+        chunk.base = stamp;
+        return;
+    }
+    const bool fits = stamp >= chunk.base &&
+                      static_cast<std::uint64_t>(stamp) - static_cast<std::uint64_t>(chunk.base) <=
+                          std::numeric_limits<std::uint32_t>::max();
+    if (fits) return;
+    auto wide = std::make_unique_for_overwrite<std::int64_t[]>(kChunkRows);
+    for (std::size_t i = 0; i < at; ++i)
+        wide[i] = chunk.base + chunk.offsets[i];
+    chunk.wide = std::move(wide);
+    chunk.offsets.reset();
+}
+
 void LogTable::append(const LogRecord& record, RowOrigin origin) {
     static_assert(sizeof(Row) == 28, "ten million rows must fit: a row keeps to 28 bytes");
     const std::size_t chunk = m_rowCount >> kChunkShift;
@@ -106,9 +127,8 @@ void LogTable::append(const LogRecord& record, RowOrigin origin) {
         m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
         m_stampChunks.emplace_back();
     }
-    if (record.dateTimeUtcMs && !m_stampChunks[chunk]) {
-        m_stampChunks[chunk] = std::make_unique_for_overwrite<std::int64_t[]>(kChunkRows);
-    }
+    const std::size_t at = m_rowCount & (kChunkRows - 1);
+    if (record.dateTimeUtcMs) makeRoomForStamp(m_stampChunks[chunk], at, *record.dateTimeUtcMs);
     Row& row = m_chunks[m_rowCount >> kChunkShift][m_rowCount & (kChunkRows - 1)];
     row.nulls = 0;
     row.state = record.RowState;
@@ -138,7 +158,14 @@ void LogTable::append(const LogRecord& record, RowOrigin origin) {
     if (!record.NVal) row.nulls |= nullBit(LogField::NVal);
     row.range = rangeModeIdOf(record.rangeMode);
     if (record.dateTimeUtcMs) {
-        m_stampChunks[chunk][m_rowCount & (kChunkRows - 1)] = *record.dateTimeUtcMs;
+        StampChunk& stamps = m_stampChunks[chunk];
+        if (stamps.wide) {
+            stamps.wide[at] = *record.dateTimeUtcMs;
+        } else {
+            stamps.offsets[at] =
+                static_cast<std::uint32_t>(static_cast<std::uint64_t>(*record.dateTimeUtcMs) -
+                                           static_cast<std::uint64_t>(stamps.base));
+        }
     } else {
         row.nulls |= kNoDateTime;
     }

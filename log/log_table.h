@@ -143,7 +143,9 @@ public:
     std::optional<std::int64_t> dateTimeUtcMs(std::size_t row) const {
         const Row& r = rowAt(row);
         if ((r.nulls & kNoDateTime) != 0) return std::nullopt;
-        return m_stampChunks[row >> kChunkShift][row & (kChunkRows - 1)];
+        const StampChunk& chunk = m_stampChunks[row >> kChunkShift];
+        const std::size_t at = row & (kChunkRows - 1);
+        return chunk.wide ? chunk.wide[at] : chunk.base + chunk.offsets[at];
     }
     LogRecord record(std::size_t row) const;
 
@@ -181,6 +183,14 @@ private:
         std::uint8_t nulls;   // bit i set: field i of kLogFields has no value; kNoDateTime
         std::uint16_t range;  // 0: no range mode; else its place in m_rangeModes, from 1
     };
+    /// A chunk's date-times. A run's stamps lie within days of each other, so they are kept as
+    /// milliseconds after the chunk's first (4 bytes); a chunk with a stamp outside 49 days
+    /// after it (rows loaded from several files, say) keeps all of its stamps whole.
+    struct StampChunk {
+        std::int64_t base = 0;
+        std::unique_ptr<std::uint32_t[]> offsets;
+        std::unique_ptr<std::int64_t[]> wide;
+    };
     static constexpr std::uint8_t kNoDateTime = 0x80;
     static constexpr std::size_t kChunkShift = 16;
     static constexpr std::size_t kChunkRows = std::size_t{1} << kChunkShift;
@@ -195,6 +205,9 @@ private:
         return m_chunks[row >> kChunkShift][row & (kChunkRows - 1)];
     }
     std::uint32_t intern(std::string_view text);
+    /// Before a row's stamp is stored at `at`: allocates the chunk's stamps, or keeps them
+    /// whole from now on when this one does not fit as an offset.
+    static void makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t stamp);
     std::uint16_t rangeModeIdOf(const std::optional<std::string>& text);
     static constexpr std::size_t kMaxRangeModes = 16;
     void notifyAppended();
@@ -202,7 +215,7 @@ private:
     std::vector<std::unique_ptr<Row[]>> m_chunks;
     // Date-times beside the rows, chunk by chunk; a chunk whose rows all come from files has
     // none, so loaded rows cost nothing for them.
-    std::vector<std::unique_ptr<std::int64_t[]>> m_stampChunks;
+    std::vector<StampChunk> m_stampChunks;
     std::size_t m_rowCount = 0;
     // Interned texts: bytes in blocks that never move, so the views and the index keys stay
     // valid until clear().

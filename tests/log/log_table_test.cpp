@@ -112,6 +112,29 @@ TEST(LogTable, KeepsEachRowsDateTimeOrItsAbsence) {
     }
 }
 
+// A run's stamps are kept as offsets within a chunk; a stamp 60 days on, or earlier than the
+// chunk's first, switches that chunk alone to whole stamps, the ones before kept as they were.
+TEST(LogTable, KeepsStampsAcrossChunksThatNarrowAndWiden) {
+    constexpr std::int64_t kStart = 1'796'915'730'250;
+    constexpr std::int64_t kDay = 86'400'000;
+    const auto stampOf = [](int row) -> std::optional<std::int64_t> {
+        if (row % 7 == 3) return std::nullopt;
+        if (row == 65536 + 500) return kStart + 60 * kDay;
+        if (row == 65536 + 900) return kStart - 5;
+        if (row == 2 * 65536 + 10) return INT64_MIN;
+        return kStart + std::int64_t{row} * 400;
+    };
+    LogTable table;
+    constexpr int kRows = 2 * 65536 + 100;
+    for (int i = 0; i < kRows; ++i) {
+        LogRecord r = reading(i, "00:00:00", "1");
+        r.dateTimeUtcMs = stampOf(i);
+        table.append(r);
+    }
+    for (int row = 0; row < kRows; ++row)
+        ASSERT_EQ(table.dateTimeUtcMs(static_cast<std::size_t>(row)), stampOf(row)) << row;
+}
+
 // The range mode rides in a row without making it larger; a flood of distinct texts (never from
 // the meter, which has two) is not kept rather than slowing the appends.
 TEST(LogTable, KeepsTheRangeModeOfEachRow) {
