@@ -122,7 +122,9 @@ ChartToolBar::ChartToolBar(QWidget* parent) : QFrame(parent) {
     m_Bt10->setText(QStringLiteral("1"));
     m_Bt10->setAutoRaise(true);
     QPalette blue = m_Bt10->palette();
-    blue.setColor(QPalette::ButtonText, Qt::blue);
+    // Blue stays readable on a dark style's buttons as a light blue.
+    const bool darkButton = blue.color(QPalette::Button).lightness() < 128;
+    blue.setColor(QPalette::ButtonText, darkButton ? QColor(120, 170, 255) : QColor(Qt::blue));
     m_Bt10->setPalette(blue);
 
     m_BtNext = makeButton(this, "BtNext", QStringLiteral("Next"), 267, 23, Icon::Next);

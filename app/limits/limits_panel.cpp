@@ -29,7 +29,7 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const char* text, QRect at
     return edit;
 }
 
-void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+void setPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
@@ -64,7 +64,9 @@ LimitsPanel::LimitsPanel(LimitComparator& limits, Timers& timers, QWidget* paren
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(3);
     setAutoFillBackground(true);
-    setBackground(this, QPalette::Window, Qt::white);
+    setPaletteColour(this, QPalette::Window, Qt::white);
+    // The captions sit on the panel's own white, whatever the style's text colour.
+    setPaletteColour(this, QPalette::WindowText, Qt::black);
 
     const QString hint = QStringLiteral("Please enter a number here.");
     addLabel(this, "Set High Limit:", {16, 16})->setObjectName(QStringLiteral("T1_HI"));
@@ -154,7 +156,7 @@ void LimitsPanel::showReading(const std::string& valueText) {
 void LimitsPanel::applyVerdictColour(const QColor& colour) {
     if (colour == m_verdictColour) return;  // palettes are costly to set per packet
     m_verdictColour = colour;
-    setBackground(m_T1VALUE, QPalette::Base, colour);
-    setBackground(m_judge, QPalette::Window, colour);
+    setPaletteColour(m_T1VALUE, QPalette::Base, colour);
+    setPaletteColour(m_judge, QPalette::Window, colour);
     m_Shape1->setFill(colour);
 }
