@@ -51,19 +51,34 @@ void UsbConnection::HidCtlDeviceDataError(THidDevice&, std::uint32_t Error) {
 
 bool UsbConnection::HidCtlEnumerate(THidDevice& HidDev, std::int32_t Idx) {
     QString caption = DeviceCaption(HidDev);
-    m_devList.push_back({std::move(caption), m_HidCtl->CheckOutAt(Idx)});
+    std::unique_ptr<THidDevice> device =
+        &HidDev == m_keptDevice.get() ? std::move(m_keptDevice) : m_HidCtl->CheckOutAt(Idx);
+    m_devList.push_back({std::move(caption), std::move(device)});
     return true;
 }
 
 void UsbConnection::HidCtlDeviceChange() {
     const std::string connectedIdentity = std::exchange(m_connectedIdentity, {});
     const QString connectedCaption = m_connectedCaption;
+    // The connected cable stays checked out, its node open and its reader running while the
+    // list is rebuilt: a node opened again starts with an empty queue, so the reports that
+    // came meanwhile would be lost.
+    m_keptDevice = takeConnectedDevice();
     ReadBtnClick();
     releaseDevices();
     m_devListIndex = -1;
     m_HidCtl->EnumerateDevices();
+    m_keptDevice.reset();  // still here: it is no longer listed, so it is checked in
     selectCableLine();
     if (!connectedIdentity.empty()) followConnection(connectedIdentity, connectedCaption);
+}
+
+std::unique_ptr<THidDevice> UsbConnection::takeConnectedDevice() {
+    if (m_connectedDevice == nullptr || !m_connectedDevice->PluggedIn()) return nullptr;
+    for (DevListLine& line : m_devList) {
+        if (line.device.get() == m_connectedDevice) return std::move(line.device);
+    }
+    return nullptr;
 }
 
 void UsbConnection::selectCableLine() {
@@ -115,7 +130,7 @@ bool UsbConnection::cableMatches(THidDevice& device, const std::string& id) {
 void UsbConnection::followConnection(const std::string& identity, const QString& caption) {
     for (const DevListLine& line : m_devList) {
         if (line.device && line.device->PnPInfo().DeviceInstance() == identity) {
-            // Still plugged in: the rebuild stopped its reader, the connection goes on.
+            // Still plugged in: the connection goes on, its reader never stopped.
             m_connectedDevice = line.device.get();
             m_connectedIdentity = identity;
             if (m_model.hasUsbHandler) m_connectedDevice->SetDataHandler(m_reportHandler);

@@ -141,8 +141,10 @@ private:
     THidDevice* selectedLineDevice() const;
     void selectCableLine();
     void releaseDevices();
-    /// After a rebuild: the connection goes on with the cable's fresh object, or returns to
-    /// the disconnected state when the cable is gone.
+    /// Takes the connected cable's object off its line, while it is plugged in.
+    std::unique_ptr<THidDevice> takeConnectedDevice();
+    /// After a rebuild: the connection goes on with the cable's object, or returns to the
+    /// disconnected state when the cable is gone.
     void followConnection(const std::string& identity, const QString& caption);
     void detachConnection();
     void showDisconnected();
@@ -167,4 +169,6 @@ private:
     THidDevice* m_connectedDevice = nullptr;
     std::string m_connectedIdentity;
     QString m_connectedCaption;
+    // During a rebuild: the connected cable, until its line is listed again.
+    std::unique_ptr<THidDevice> m_keptDevice;
 };

@@ -408,8 +408,21 @@ TEST_F(UsbConnectionTest, ARebuildWhileTheCableStaysKeepsTheConnectionRunning) {
     addCable();
     make();
     click();
+    // A packet begun before the rebuild ends after it.
+    MeterSimulator meter(1);
+    const SimPacket split = meter.next();
+    platform.pushReport("/dev/hidraw3",
+                        cableReport(Bytes(split.bytes.begin(), split.bytes.begin() + 7)));
+    ASSERT_TRUE(runUntil([&] { return host.reports == 1; }));
     addDevice("hidraw0", u"Keyboard");
     monitor.fire();
+    // The node stayed open throughout: one opened again starts with an empty queue.
+    EXPECT_EQ(platform.get("/dev/hidraw3", &FakeHidDevice::readOpens), 1);
+    platform.pushReport("/dev/hidraw3",
+                        cableReport(Bytes(split.bytes.begin() + 7, split.bytes.end())));
+    platform.pushReport("/dev/hidraw3", kEmptyReport);
+    ASSERT_TRUE(runUntil([&] { return host.session.cds1().rowCount() == 1; }));
+    EXPECT_EQ(host.session.decoder().reading().ValueText, expectationFor(split).value);
     EXPECT_EQ(lastHistoryLine(), "Arrival of Keyboard");
     EXPECT_TRUE(usb->connected());
     EXPECT_TRUE(host.down);
@@ -419,12 +432,39 @@ TEST_F(UsbConnectionTest, ARebuildWhileTheCableStaysKeepsTheConnectionRunning) {
     EXPECT_TRUE(usb->DevListBoxDevice(0)->HasReader());
 
     // Reports after the rebuild still reach the session, and the next click disconnects.
-    MeterSimulator meter(1);
     sendPacket("/dev/hidraw3", meter.next().bytes);
-    ASSERT_TRUE(runUntil([&] { return host.session.cds1().rowCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return host.session.cds1().rowCount() == 2; }));
     click();
     EXPECT_FALSE(usb->connected());
     EXPECT_FALSE(usb->DevListBoxDevice(0)->HasReader());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// A second cable plugged in: the list is rebuilt around the connected one, which reads on
+// without reopening its node; the new cable is listed beside it.
+TEST_F(UsbConnectionTest, ASecondCableArrivingDoesNotInterruptTheConnectedOne) {
+    addCable("hidraw3");
+    make();
+    click();
+    MeterSimulator meter(2);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 3; ++i) {
+        const SimPacket packet = meter.next();
+        sent.push_back(expectationFor(packet).value);
+        sendPacket("/dev/hidraw3", packet.bytes);
+        if (i == 1) {
+            addCable("hidraw7");
+            monitor.fire();
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return host.session.cds1().rowCount() == 3; }));
+    for (std::size_t row = 0; row < sent.size(); ++row)
+        EXPECT_EQ(host.session.cds1().text(row, LogField::Value),
+                  std::optional<std::string_view>(sent[row]))
+            << row;
+    EXPECT_EQ(platform.get("/dev/hidraw3", &FakeHidDevice::readOpens), 1);
+    EXPECT_TRUE(usb->connected());
+    EXPECT_EQ(usb->DevListBox().size(), 2);
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
