@@ -1,6 +1,7 @@
 #include "app/chart/chart_tool_bar.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -121,11 +122,7 @@ ChartToolBar::ChartToolBar(QWidget* parent) : QFrame(parent) {
     m_Bt10->setGeometry(219, 12, 46, 22);
     m_Bt10->setText(QStringLiteral("1"));
     m_Bt10->setAutoRaise(true);
-    QPalette blue = m_Bt10->palette();
-    // Blue stays readable on a dark style's buttons as a light blue.
-    const bool darkButton = blue.color(QPalette::Button).lightness() < 128;
-    blue.setColor(QPalette::ButtonText, darkButton ? QColor(120, 170, 255) : QColor(Qt::blue));
-    m_Bt10->setPalette(blue);
+    colourPageNumber();
 
     m_BtNext = makeButton(this, "BtNext", QStringLiteral("Next"), 267, 23, Icon::Next);
     m_BTlast = makeButton(this, "BTlast", QStringLiteral("last"), 291, 23, Icon::Last);
@@ -137,4 +134,16 @@ ChartToolBar::ChartToolBar(QWidget* parent) : QFrame(parent) {
         image->setIconSize(QSize(21, 21));
     }
     m_TbSx->hide();
+}
+
+void ChartToolBar::colourPageNumber() {
+    QPalette blue = palette();
+    const bool darkButton = blue.color(QPalette::Button).lightness() < 128;
+    blue.setColor(QPalette::ButtonText, darkButton ? QColor(120, 170, 255) : QColor(Qt::blue));
+    m_Bt10->setPalette(blue);
+}
+
+void ChartToolBar::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_Bt10 != nullptr) colourPageNumber();
 }

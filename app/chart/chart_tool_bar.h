@@ -30,14 +30,20 @@ public:
 
     static constexpr QRect kStartGeometry{306, 149, 353, 41};
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    /// The page number in blue, a light blue on a dark style's buttons.
+    void colourPageNumber();
+
     QFrame* m_Bevel1;
     QCheckBox* m_BtFill;
     QLineEdit* m_Maxrecord;
     QToolButton* m_BtSave;
     QToolButton* m_BtFirst;
     QToolButton* m_BTPrevious;
-    QToolButton* m_Bt10;
+    QToolButton* m_Bt10 = nullptr;
     QToolButton* m_BtNext;
     QToolButton* m_BTlast;
     QToolButton* m_TbFd;

@@ -211,6 +211,18 @@ TEST_F(ChartFixture, FillSwitchShowsAreaOrLineOverTheSamePoints) {
     EXPECT_TRUE(chart->isSeriesShown(1));
 }
 
+// The page number is blue on light buttons; a dark style given later turns it light blue.
+TEST_F(ChartFixture, PageNumberStaysReadableWhenTheStyleTurnsDark) {
+    const QColor light = toolBar->Bt10()->palette().color(QPalette::ButtonText);
+    EXPECT_EQ(light, QColor(Qt::blue));
+    QPalette dark = toolBar->palette();
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    toolBar->setPalette(dark);
+    const QColor onDark = toolBar->Bt10()->palette().color(QPalette::ButtonText);
+    EXPECT_GT(onDark.lightness(), 150);
+    EXPECT_GT(onDark.blue(), onDark.red());
+}
+
 TEST_F(ChartFixture, PageSizeTypedKeyByKeyIsAppliedOnceAfterTheLastKey) {
     // Start-up applies the edit's "100" once, a second after the start; the pager has it.
     EXPECT_TRUE(commands->Timer2().isActive());
