@@ -16,6 +16,7 @@
 class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
+class ReportCanvas;
 
 /// A page of the report: the paper, in hundredths of a millimetre, with the report's margins.
 struct PageFrame {
@@ -52,6 +53,8 @@ public:
     /// alike, to the device's pixel. Draws nothing and returns false when the rows are no
     /// longer intact or the page does not exist.
     bool drawPage(QPainter& painter, const PageFrame& frame, std::size_t page) const;
+    /// The same page drawn on any canvas of the report (the painter's, or a PDF file's own).
+    bool drawPage(ReportCanvas& canvas, const PageFrame& frame, std::size_t page) const;
 
 private:
     struct Column {
@@ -72,6 +75,8 @@ private:
     QFont m_arial;
     QFont m_calibri;
     QColor m_windowText;
+    QString m_title;
+    QString m_footer;
 };
 
 /// Draws every page of the report onto a paged device whose origin is the paper's corner (a
