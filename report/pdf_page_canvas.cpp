@@ -1,47 +1,39 @@
 #include "report/pdf_page_canvas.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPaintDevice>
-#include <QTextLayout>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-
-#include "report/pdf_fonts.h"
 
 namespace {
 
 // A length in 1/64 pixel, written exactly.
 void appendFixed(std::string& out, std::int64_t value) {
+    static constexpr const char* kFractions[64] = {
+        "",     ".015625", ".03125", ".046875", ".0625", ".078125", ".09375", ".109375",
+        ".125", ".140625", ".15625", ".171875", ".1875", ".203125", ".21875", ".234375",
+        ".25",  ".265625", ".28125", ".296875", ".3125", ".328125", ".34375", ".359375",
+        ".375", ".390625", ".40625", ".421875", ".4375", ".453125", ".46875", ".484375",
+        ".5",   ".515625", ".53125", ".546875", ".5625", ".578125", ".59375", ".609375",
+        ".625", ".640625", ".65625", ".671875", ".6875", ".703125", ".71875", ".734375",
+        ".75",  ".765625", ".78125", ".796875", ".8125", ".828125", ".84375", ".859375",
+        ".875", ".890625", ".90625", ".921875", ".9375", ".953125", ".96875", ".984375"};
     if (value < 0) {
         out.push_back('-');
         value = -value;
     }
-    char text[32];
-    int n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value / 64));
-    out.append(text, static_cast<std::size_t>(n));
-    if (const std::int64_t fraction = value % 64) {
-        n = std::snprintf(text, sizeof text, "%06lld",
-                          static_cast<long long>(fraction * 15625));  // 1/64 = 0.015625
-        std::size_t length = static_cast<std::size_t>(n);
-        while (text[length - 1] == '0')
-            --length;
-        out.push_back('.');
-        out.append(text, length);
-    }
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value / 64).ptr;
+    out.append(text, end);
+    out.append(kFractions[value % 64]);
 }
 
 void appendNumber(std::string& out, double value) {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%.6g", value);
     out.append(text, static_cast<std::size_t>(n));
-}
-
-void appendHex(std::string& out, std::uint32_t glyph) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out.push_back(kDigits[glyph >> shift & 0xF]);
 }
 
 std::int64_t toFixed(double pixels) {
@@ -92,7 +84,8 @@ void PdfPageCanvas::setFace(const QFont& font, const QColor& colour) {
             return;
         }
     }
-    m_faces.push_back({font, QFontMetricsF(font, &m_device).ascent(), {}});
+    m_faces.push_back({font, QFontMetricsF(font, &m_device).ascent(),
+                       std::make_unique<PdfTextShaper>(font, m_device, m_fonts)});
     m_face = m_faces.size() - 1;
 }
 
@@ -112,9 +105,7 @@ void PdfPageCanvas::drawText(const QRectF& box, int flags, const QString& text) 
 }
 
 void PdfPageCanvas::drawText(const QPointF& origin, const QString& text) {
-    Face& face = m_faces.at(m_face);
-    auto found = face.texts.constFind(text);
-    if (found == face.texts.constEnd()) found = face.texts.insert(text, shape(face.font, text));
+    const std::vector<PdfTextRun>& runs = m_faces.at(m_face).shaper->runs(text);
     if (!m_colourSet || m_contentColour != m_colour) {
         appendNumber(m_content, m_colour.redF());
         m_content.push_back(' ');
@@ -128,7 +119,7 @@ void PdfPageCanvas::drawText(const QPointF& origin, const QString& text) {
     // Qt's PDF writer places a text's origin to its 1/64 pixel and its glyphs from there.
     const std::int64_t x = toFixed(origin.x());
     const std::int64_t y = toFixed(origin.y());
-    for (const Run& run : *found) {
+    for (const PdfTextRun& run : runs) {
         if (run.font < 0) {
             m_ok = false;
             continue;
@@ -152,62 +143,4 @@ void PdfPageCanvas::select(int font, double size) {
     m_content += "/F" + std::to_string(font) + ' ';
     appendNumber(m_content, size);
     m_content += " Tf\n";
-}
-
-std::vector<PdfPageCanvas::Run> PdfPageCanvas::shape(const QFont& font, const QString& text) {
-    QTextLayout layout(text, font, &m_device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    std::vector<Run> runs;
-    if (!line.isValid()) return runs;
-    const double baseline = line.y() + line.ascent();
-    for (const QGlyphRun& glyphRun : line.glyphRuns()) {
-        const QList<quint32> glyphs = glyphRun.glyphIndexes();
-        const QList<QPointF> positions = glyphRun.positions();
-        if (glyphs.isEmpty() || positions.size() != glyphs.size()) continue;
-        const QRawFont raw = glyphRun.rawFont();
-        Run run;
-        run.font = m_fonts.fontOf(raw);
-        run.size = raw.pixelSize();
-        run.x = toFixed(positions.front().x());
-        run.y = toFixed(positions.front().y() - baseline);
-        if (run.font >= 0) {
-            const QList<QPointF> advances =
-                raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-            // What each glyph stands for: the characters the font maps to it.
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const qsizetype length =
-                    text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-                const QString character = text.mid(i, length);
-                const QList<quint32> own = raw.glyphIndexesForString(character);
-                if (own.size() == 1 && own.front() != 0)
-                    m_fonts.setText(run.font, own.front(), character);
-                i += length - 1;
-            }
-            run.glyphs = "[<";
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                const double width =
-                    m_fonts.use(run.font, glyphs[i], advances.value(i).x(), run.size);
-                appendHex(run.glyphs, glyphs[i]);
-                if (i + 1 == glyphs.size()) break;
-                // The next glyph's place as shaped, where the width alone does not give it.
-                const double step =
-                    static_cast<double>(toFixed(positions[i + 1].x()) - toFixed(positions[i].x())) /
-                    64.0;
-                const double adjust = width - step * 1000.0 / run.size;
-                if (std::abs(adjust) >= 0.0005) {
-                    char number[32];
-                    const int n = std::snprintf(number, sizeof number, ">%.3f<", adjust);
-                    run.glyphs.append(number, static_cast<std::size_t>(n));
-                }
-            }
-            run.glyphs += ">]TJ\n";
-        }
-        runs.push_back(std::move(run));
-    }
-    return runs;
 }

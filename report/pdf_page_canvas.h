@@ -2,13 +2,14 @@
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "report/pdf_text_shaper.h"
 #include "report/report_canvas.h"
 
 class PdfFonts;
@@ -41,22 +42,12 @@ public:
     void drawText(const QRectF& box, int flags, const QString& text) override;
 
 private:
-    // A stretch of a text in one font: where it starts from the text's origin (1/64 pixel)
-    // and its glyphs as a TJ operand, ready to write.
-    struct Run {
-        int font = -1;
-        double size = 0;
-        std::int64_t x = 0;
-        std::int64_t y = 0;
-        std::string glyphs;
-    };
     struct Face {
         QFont font;
         double ascent = 0;
-        QHash<QString, std::vector<Run>> texts;
+        std::unique_ptr<PdfTextShaper> shaper;
     };
 
-    std::vector<Run> shape(const QFont& font, const QString& text);
     void select(int font, double size);
 
     const QPaintDevice& m_device;
