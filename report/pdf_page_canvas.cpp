@@ -140,7 +140,16 @@ void PdfPageCanvas::select(int font, double size) {
     if (font == m_font && size == m_size) return;
     m_font = font;
     m_size = size;
-    m_content += "/F" + std::to_string(font) + ' ';
-    appendNumber(m_content, size);
-    m_content += " Tf\n";
+    // A page switches between a few fonts many times: their operators are made once.
+    for (const FontOperator& known : m_fontOperators) {
+        if (known.font == font && known.size == size) {
+            m_content += known.text;
+            return;
+        }
+    }
+    std::string text = "/F" + std::to_string(font) + ' ';
+    appendNumber(text, size);
+    text += " Tf\n";
+    m_content += text;
+    m_fontOperators.push_back({font, size, std::move(text)});
 }

@@ -48,6 +48,12 @@ private:
         std::unique_ptr<PdfTextShaper> shaper;
     };
 
+    struct FontOperator {
+        int font;
+        double size;
+        std::string text;
+    };
+
     void select(int font, double size);
 
     const QPaintDevice& m_device;
@@ -57,6 +63,7 @@ private:
     std::size_t m_face = 0;
     QColor m_colour;
 
+    std::vector<FontOperator> m_fontOperators;
     std::string m_content;
     // The text state written into the page so far.
     int m_font = -1;

@@ -124,6 +124,8 @@ std::vector<PdfTextRun> PdfTextShaper::shape(const QString& text) {
 }
 
 const PdfTextShaper::Character* PdfTextShaper::character(char16_t c) {
+    // The face's own font is the one of its ASCII characters, not a fallback's.
+    if (m_ownFont == -2 && c >= 128) return nullptr;
     std::int32_t& index = m_characterIndex[c];
     if (index == -1) {
         index = -2;
