@@ -68,8 +68,9 @@ TEST_P(PdfDocumentFailure, EndsWithItsOutcomeAndStopsWriting) {
         device, layout, kPages, draw, QStringLiteral("Title"), QStringLiteral("Creator"));
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_LE(device.taken(), c.room);
-    if (c.outcome != PdfDocumentOutcome::Written)
+    if (c.outcome != PdfDocumentOutcome::Written) {
         EXPECT_LT(drawn, kPages) << "drawing went on after the failure";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"DeviceFullAfterSomePages", 3 << 19, 100000,
                            PdfDocumentOutcome::NotWritten},
                       Case{"DrawingFails", 1 << 30, 7, PdfDocumentOutcome::NotDrawn}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -25,9 +25,12 @@
 
 namespace {
 
-// A glyph drawn a pixel off at 150 dpi differs by far more than this somewhere; the two files
-// embed the same glyphs (Qt's writer as converted outlines), so their edges differ a little.
-constexpr int kSmoothingTolerance = 48;
+// The two files embed the same glyphs (Qt's writer as outlines it converted), so their edges
+// differ a little where they are smoothed, most in the summary's small face. A text moved by
+// a pixel of the PDF writer (an eighth of a pixel here) changes far more pixels than this.
+constexpr int kLargestDifference = 128;
+constexpr int kSmoothing = 16;            // a difference up to this is no difference
+constexpr double kDifferingShare = 0.02;  // of the inked pixels
 
 std::string run(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
@@ -119,15 +122,20 @@ protected:
             ASSERT_EQ(mine->height, qts->height);
             int largest = 0;
             std::size_t inked = 0;
+            std::size_t differing = 0;
             for (std::size_t i = 0; i < qts->pixels.size(); ++i) {
-                largest = std::max(largest, std::abs(mine->pixels[i] - qts->pixels[i]));
+                const int difference = std::abs(mine->pixels[i] - qts->pixels[i]);
+                largest = std::max(largest, difference);
+                differing += difference > kSmoothing;
                 inked += qts->pixels[i] < 128;
             }
-            EXPECT_LE(largest, kSmoothingTolerance);
             EXPECT_GT(inked, 0u) << "the page shows something";
+            EXPECT_LE(largest, kLargestDifference);
+            EXPECT_LE(static_cast<double>(differing), kDifferingShare * static_cast<double>(inked))
+                << differing << " of " << inked << " inked pixels differ";
         }
-        EXPECT_EQ(run("pdfinfo '" + written + "' | grep '^Pages:'"),
-                  "Pages:          " + std::to_string(pageCount) + "\n");
+        EXPECT_EQ(run("pdfinfo '" + written + "' | sed -n 's/^Pages: *//p'"),
+                  std::to_string(pageCount) + "\n");
         EXPECT_EQ(run("pdftotext -layout '" + written + "' -"),
                   run("pdftotext -layout '" + painted + "' -"));
     }
