@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 #include "report/report_canvas.h"
@@ -41,6 +42,10 @@ struct Case {
     std::size_t failingPage;  // the page whose drawing fails; past the end: none
     PdfDocumentOutcome outcome;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PdfDocumentFailure : public ::testing::TestWithParam<Case> {
 protected:
