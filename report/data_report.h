@@ -35,9 +35,10 @@ PageFrame pageFrame(const QPageLayout& layout);
 
 /// The printed report of the log: a page header with the title, the column headings, one
 /// detail line per record and the page footer on every page. The one painter of the report: it
-/// draws onto any paint device (a printer, a PDF writer, a preview's page image), so every
-/// output shows the same pages. Band heights and item places are fixed in millimetres; the
-/// printable area's height decides how many records a page holds. GUI thread only.
+/// draws onto any paint device (a printer, a preview's page image) and onto the PDF file's own
+/// canvas through the same ReportCanvas calls, so every output shows the same pages. Band heights
+/// and item places are fixed in millimetres; the printable area's height decides how many records a
+/// page holds. GUI thread only.
 class DataReport1 {
 public:
     explicit DataReport1(ReportRows rows);
