@@ -1,6 +1,5 @@
 #include "report/data_report.h"
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -9,6 +8,7 @@
 
 #include <cmath>
 
+#include "report/painter_canvas.h"
 #include "ui/ansi_text.h"
 #include "ui/unit_symbols.h"
 
@@ -48,7 +48,9 @@ DataReport1::DataReport1(ReportRows rows)
       m_reportFont(pointFont("QMEX-A2")),
       m_arial(pointFont("Arial")),
       m_calibri(pointFont("Calibri")),
-      m_windowText(QGuiApplication::palette().color(QPalette::WindowText)) {
+      m_windowText(QGuiApplication::palette().color(QPalette::WindowText)),
+      m_title(QString::fromLatin1(kTitleText)),
+      m_footer(QString::fromLatin1(kFooterText)) {
     for (std::size_t i = 0; i < kReportColumns.size(); ++i) {
         const ReportColumn& c = kReportColumns[i];
         m_columns[i] = {QString::fromLatin1(c.heading), c.headingLeft, findLogField(c.fieldName),
@@ -88,13 +90,17 @@ QString DataReport1::fieldText(std::size_t row, LogField field) const {
 }
 
 bool DataReport1::drawPage(QPainter& painter, const PageFrame& frame, std::size_t page) const {
+    PainterCanvas canvas(painter);
+    return drawPage(canvas, frame, page);
+}
+
+bool DataReport1::drawPage(ReportCanvas& canvas, const PageFrame& frame, std::size_t page) const {
     if (!m_rows.intact()) return false;
     const ReportPagination pages = paginate(frame);
     if (page >= pages.pageCount()) return false;
-    const Scale x(painter.device()->logicalDpiX());
-    const Scale y(painter.device()->logicalDpiY());
+    const Scale x(canvas.dpiX());
+    const Scale y(canvas.dpiY());
 
-    painter.save();
     // Items are single lines placed by the top of their text, as a label is. Fonts change
     // only where the face does.
     std::optional<DetailFace> current;
@@ -102,21 +108,19 @@ bool DataReport1::drawPage(QPainter& painter, const PageFrame& frame, std::size_
     const auto use = [&](DetailFace face) {
         if (current == face) return;
         current = face;
-        painter.setFont(faceFont(face));
-        painter.setPen(faceColour(face));
-        ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+        canvas.setFace(faceFont(face), faceColour(face));
+        ascent = canvas.ascent();
     };
     // Places are given from the margins.
     const auto drawAt = [&](Hmm left, Hmm top, const QString& text) {
-        painter.drawText(QPointF(x(frame.margin + left), y(frame.margin + top) + ascent), text);
+        canvas.drawText(QPointF(x(frame.margin + left), y(frame.margin + top) + ascent), text);
     };
     use(DetailFace::Report);
 
     // Page header: the title centred across the band in its box.
     const QRectF titleBox(x(frame.margin + (frame.printableWidth() - kTitleWidth) / 2),
                           y(frame.margin + kTitleTop), x(kTitleWidth), y(kTitleHeight));
-    painter.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                     QString::fromLatin1(kTitleText));
+    canvas.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, m_title);
 
     // Column header.
     const Hmm columnHeaderTop = kReportBands.pageHeader;
@@ -140,9 +144,7 @@ bool DataReport1::drawPage(QPainter& painter, const PageFrame& frame, std::size_
 
     // Page footer at the foot of the page.
     use(DetailFace::Report);
-    drawAt(kFooterLeft, frame.printableHeight() - kReportBands.pageFooter + kFooterTop,
-           QString::fromLatin1(kFooterText));
-    painter.restore();
+    drawAt(kFooterLeft, frame.printableHeight() - kReportBands.pageFooter + kFooterTop, m_footer);
     return true;
 }
 

@@ -16,6 +16,7 @@
 class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
+class ReportCanvas;
 
 /// A page of the report: the paper, in hundredths of a millimetre, with the report's margins.
 struct PageFrame {
@@ -34,9 +35,10 @@ PageFrame pageFrame(const QPageLayout& layout);
 
 /// The printed report of the log: a page header with the title, the column headings, one
 /// detail line per record and the page footer on every page. The one painter of the report: it
-/// draws onto any paint device (a printer, a PDF writer, a preview's page image), so every
-/// output shows the same pages. Band heights and item places are fixed in millimetres; the
-/// printable area's height decides how many records a page holds. GUI thread only.
+/// draws onto any paint device (a printer, a preview's page image) and onto the PDF file's own
+/// canvas through the same ReportCanvas calls, so every output shows the same pages. Band heights
+/// and item places are fixed in millimetres; the printable area's height decides how many records a
+/// page holds. GUI thread only.
 class DataReport1 {
 public:
     explicit DataReport1(ReportRows rows);
@@ -52,6 +54,8 @@ public:
     /// alike, to the device's pixel. Draws nothing and returns false when the rows are no
     /// longer intact or the page does not exist.
     bool drawPage(QPainter& painter, const PageFrame& frame, std::size_t page) const;
+    /// The same page drawn on any canvas of the report (the painter's, or a PDF file's own).
+    bool drawPage(ReportCanvas& canvas, const PageFrame& frame, std::size_t page) const;
 
 private:
     struct Column {
@@ -72,6 +76,8 @@ private:
     QFont m_arial;
     QFont m_calibri;
     QColor m_windowText;
+    QString m_title;
+    QString m_footer;
 };
 
 /// Draws every page of the report onto a paged device whose origin is the paper's corner (a

@@ -1,12 +1,10 @@
 #include "report/summary_pages.h"
 
 #include <QFont>
-#include <QFontMetricsF>
-#include <QPaintDevice>
-#include <QPainter>
 
 #include <algorithm>
 
+#include "report/painter_canvas.h"
 #include "stats/statistics_text.h"
 
 namespace {
@@ -44,27 +42,30 @@ std::size_t SummaryPages::pageCount(const PageFrame& frame) const {
 }
 
 bool SummaryPages::drawPage(QPainter& painter, const PageFrame& frame, std::size_t page) const {
+    PainterCanvas canvas(painter);
+    return drawPage(canvas, frame, page);
+}
+
+bool SummaryPages::drawPage(ReportCanvas& canvas, const PageFrame& frame, std::size_t page) const {
     if (page >= pageCount(frame)) return false;
-    const double perHmmX = painter.device()->logicalDpiX() / 2540.0;
-    const double perHmmY = painter.device()->logicalDpiY() / 2540.0;
-    painter.save();
+    const double perHmmX = canvas.dpiX() / 2540.0;
+    const double perHmmY = canvas.dpiY() / 2540.0;
     QFont title(QStringLiteral("Arial"));
     title.setPointSizeF(12.0);
     title.setBold(true);
-    painter.setFont(title);
-    painter.setPen(Qt::black);
+    canvas.setFace(title, Qt::black);
     const double left = frame.margin * perHmmX;
-    painter.drawText(QPointF(left, (frame.margin + 800) * perHmmY), QStringLiteral("Statistics"));
+    canvas.drawText(QPointF(left, (frame.margin + 800) * perHmmY), QStringLiteral("Statistics"));
 
     QFont face(QStringLiteral("Arial"));
     face.setPointSizeF(kPointSize);
-    painter.setFont(face);
-    const QFontMetricsF metrics(face, painter.device());
+    canvas.setFace(face, Qt::black);
+    const double ascent = canvas.ascent();
     // Column widths from every line, so that the columns stand alike on every page.
     std::vector<double> widths(m_headings.size(), 0.0);
     const auto widen = [&](const std::vector<QString>& cells) {
         for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], metrics.horizontalAdvance(cells[c]));
+            widths[c] = std::max(widths[c], canvas.advance(cells[c]));
     };
     widen(m_headings);
     for (const auto& row : m_rows)
@@ -72,11 +73,11 @@ bool SummaryPages::drawPage(QPainter& painter, const PageFrame& frame, std::size
     const double gap = kColumnGap * perHmmX;
     const auto drawLine = [&](const std::vector<QString>& cells, Hmm top) {
         double x = left;
-        const double baseline = (frame.margin + top) * perHmmY + metrics.ascent();
+        const double baseline = (frame.margin + top) * perHmmY + ascent;
         for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
             // Texts (what, function, unit) to the left, numbers to the right.
-            const double at = c < 3 ? x : x + widths[c] - metrics.horizontalAdvance(cells[c]);
-            painter.drawText(QPointF(at, baseline), cells[c]);
+            const double at = c < 3 ? x : x + widths[c] - canvas.advance(cells[c]);
+            canvas.drawText(QPointF(at, baseline), cells[c]);
             x += widths[c] + gap;
         }
     };
@@ -86,6 +87,5 @@ bool SummaryPages::drawPage(QPainter& painter, const PageFrame& frame, std::size
     const std::size_t last = std::min(m_rows.size(), first + perPage);
     for (std::size_t i = first; i < last; ++i)
         drawLine(m_rows[i], kTitleBand + static_cast<Hmm>(i - first + 1) * kLineHeight);
-    painter.restore();
     return true;
 }

@@ -10,6 +10,7 @@
 
 class LogStatistics;
 class QPainter;
+class ReportCanvas;
 
 /// The statistics table at the end of a report: "Statistics" on top, the headings, then one
 /// line per series (the whole-log series, then the runs), in a small face so that the sixteen
@@ -22,6 +23,7 @@ public:
     std::size_t pageCount(const PageFrame& frame) const;
     /// Draws `page` (from 0); false when there is no such page.
     bool drawPage(QPainter& painter, const PageFrame& frame, std::size_t page) const;
+    bool drawPage(ReportCanvas& canvas, const PageFrame& frame, std::size_t page) const;
 
     /// Lines (series) on one page of this frame.
     static std::size_t linesPerPage(const PageFrame& frame);

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
-  libudev-dev libjpeg62-turbo-dev
+  libudev-dev libjpeg62-turbo-dev zlib1g-dev
   umockdev libumockdev-dev
   libmosquitto-dev mosquitto influxdb
   xvfb xauth x11-apps imagemagick poppler-utils xdotool

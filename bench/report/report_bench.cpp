@@ -1,5 +1,6 @@
 // The printed report: opening the preview and showing page 1, with the preview's extra
-// memory, on logs of 10,000 and 1,000,000 records; and writing the report as PDF.
+// memory, on logs of 10,000 and 1,000,000 records; and writing the report as PDF, beside
+// saving the same rows as TAB text.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,6 +20,7 @@
 
 #include "bench/support/qt_bench_main.h"
 #include "bench/support/resident_memory.h"
+#include "files/data_files.h"
 #include "log/log_table.h"
 #include "report/page_view.h"
 #include "report/report_dialogs.h"
@@ -152,6 +154,24 @@ void BM_ReportPdf(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(QFileInfo(file).size()) / 1e6;
 }
 BENCHMARK(BM_ReportPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportPdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference for the PDF: the same rows saved as TAB text, in the same run.
+void BM_SaveTabTextOfTheSameRows(benchmark::State& state) {
+    const LogTable& table = logOf(state.range(0));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("log.txt")).toStdString();
+    for (auto _ : state) {
+        if (!saveTableFile(table, file).ok) state.SkipWithError("the text was not saved");
+    }
+    state.counters["file_MB"] =
+        static_cast<double>(QFileInfo(QString::fromStdString(file)).size()) / 1e6;
+}
+BENCHMARK(BM_SaveTabTextOfTheSameRows)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
