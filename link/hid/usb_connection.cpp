@@ -60,9 +60,9 @@ bool UsbConnection::HidCtlEnumerate(THidDevice& HidDev, std::int32_t Idx) {
 void UsbConnection::HidCtlDeviceChange() {
     const std::string connectedIdentity = std::exchange(m_connectedIdentity, {});
     const QString connectedCaption = m_connectedCaption;
-    // The connected cable stays checked out, its node open and its reader running while the
-    // list is rebuilt: a node opened again starts with an empty queue, so the reports that
-    // came meanwhile would be lost.
+    // The connected cable stays checked out and its reader running while the list is rebuilt:
+    // a stopped reader withdraws the report it has taken off the node but not yet handed over,
+    // and the packet that report belongs to is lost.
     m_keptDevice = takeConnectedDevice();
     ReadBtnClick();
     releaseDevices();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode/locale_info.h"
@@ -408,16 +409,21 @@ TEST_F(UsbConnectionTest, ARebuildWhileTheCableStaysKeepsTheConnectionRunning) {
     addCable();
     make();
     click();
-    // A packet begun before the rebuild ends after it.
+    THidDevice* const cable = usb->DevListBoxDevice(0);
+    // The reader has taken the first report of a packet off the node and waits for this thread
+    // to take it when the list is rebuilt: a stopped reader would withdraw it, and the packet
+    // with it.
     MeterSimulator meter(1);
     const SimPacket split = meter.next();
     platform.pushReport("/dev/hidraw3",
                         cableReport(Bytes(split.bytes.begin(), split.bytes.begin() + 7)));
-    ASSERT_TRUE(runUntil([&] { return host.reports == 1; }));
+    for (int spin = 0;
+         spin < 1'000'000 && !platform.get("/dev/hidraw3", &FakeHidDevice::reads).empty(); ++spin)
+        std::this_thread::yield();
+    ASSERT_TRUE(platform.get("/dev/hidraw3", &FakeHidDevice::reads).empty());
     addDevice("hidraw0", u"Keyboard");
     monitor.fire();
-    // The node stayed open throughout: one opened again starts with an empty queue.
-    EXPECT_EQ(platform.get("/dev/hidraw3", &FakeHidDevice::readOpens), 1);
+    EXPECT_EQ(usb->DevListBoxDevice(usb->DevListBoxItemIndex()), cable) << "kept checked out";
     platform.pushReport("/dev/hidraw3",
                         cableReport(Bytes(split.bytes.begin() + 7, split.bytes.end())));
     platform.pushReport("/dev/hidraw3", kEmptyReport);
@@ -440,12 +446,13 @@ TEST_F(UsbConnectionTest, ARebuildWhileTheCableStaysKeepsTheConnectionRunning) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-// A second cable plugged in: the list is rebuilt around the connected one, which reads on
-// without reopening its node; the new cable is listed beside it.
+// A second cable plugged in: the list is rebuilt around the connected one, whose reader never
+// stops; the new cable is listed beside it.
 TEST_F(UsbConnectionTest, ASecondCableArrivingDoesNotInterruptTheConnectedOne) {
     addCable("hidraw3");
     make();
     click();
+    THidDevice* const cable = usb->DevListBoxDevice(0);
     MeterSimulator meter(2);
     std::vector<std::string> sent;
     for (int i = 0; i < 3; ++i) {
@@ -462,9 +469,10 @@ TEST_F(UsbConnectionTest, ASecondCableArrivingDoesNotInterruptTheConnectedOne) {
         EXPECT_EQ(host.session.cds1().text(row, LogField::Value),
                   std::optional<std::string_view>(sent[row]))
             << row;
-    EXPECT_EQ(platform.get("/dev/hidraw3", &FakeHidDevice::readOpens), 1);
     EXPECT_TRUE(usb->connected());
-    EXPECT_EQ(usb->DevListBox().size(), 2);
+    ASSERT_EQ(usb->DevListBox().size(), 2);
+    EXPECT_TRUE(usb->DevListBoxDevice(0) == cable || usb->DevListBoxDevice(1) == cable)
+        << "the connected cable stayed checked out";
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
