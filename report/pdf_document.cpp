@@ -1,15 +1,9 @@
 #include "report/pdf_document.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QPdfWriter>
 
+#include <cstdint>
 #include <string>
-
-#include "report/pdf_fonts.h"
-#include "report/pdf_output.h"
-#include "report/pdf_page_canvas.h"
-#include "report/pdf_page_writer.h"
 
 namespace {
 
@@ -24,73 +18,91 @@ std::string textString(const QString& text) {
     return out + '>';
 }
 
+// The paper of the metrics device, set before anything measures on it.
+QRect paperOf(QPdfWriter& metrics, const QPageLayout& layout) {
+    metrics.setPageLayout(layout);
+    return layout.fullRectPoints();
+}
+
 }  // namespace
 
-PdfDocumentOutcome writePdfDocument(QIODevice& device, const QPageLayout& layout, std::size_t pages,
-                                    const std::function<bool(ReportCanvas&, std::size_t)>& draw,
-                                    const QString& title, const QString& creator) {
-    // Fonts and metrics as QPdfWriter gives them; nothing is painted on this one.
-    QBuffer unused;
-    QPdfWriter metrics(&unused);
-    metrics.setPageLayout(layout);
-    const QRect paper = layout.fullRectPoints();
+PdfDocument::PdfDocument(QIODevice& device, const QPageLayout& layout)
+    : m_metrics(&m_unused),
+      m_paper(paperOf(m_metrics, layout)),
+      m_output(device),
+      m_info(m_output.reserve()),
+      m_catalog(m_output.reserve()),
+      m_pageTree(m_output.reserve()),
+      m_resources(m_output.reserve()),
+      m_canvas(m_metrics, m_fonts, m_paper.height()),
+      m_writer(m_output, "/Parent " + std::to_string(m_pageTree) + " 0 R\n/Resources " +
+                             std::to_string(m_resources) + " 0 R\n/MediaBox [0 0 " +
+                             std::to_string(m_paper.width()) + ' ' +
+                             std::to_string(m_paper.height()) + "]\n") {}
 
-    PdfOutput output(device);
-    const int info = output.reserve();
-    const int catalog = output.reserve();
-    const int pageTree = output.reserve();
-    const int resources = output.reserve();
-
-    PdfFonts fonts;
-    PdfPageCanvas canvas(metrics, fonts, paper.height());
-    PdfPageWriter writer(output, "/Parent " + std::to_string(pageTree) + " 0 R\n/Resources " +
-                                     std::to_string(resources) + " 0 R\n/MediaBox [0 0 " +
-                                     std::to_string(paper.width()) + ' ' +
-                                     std::to_string(paper.height()) + "]\n");
-    bool drawn = true;
-    for (std::size_t page = 0; page < std::max<std::size_t>(pages, 1); ++page) {
-        canvas.beginPage();
-        if (page < pages && !draw(canvas, page)) {
-            drawn = false;
-            break;
-        }
-        if (!canvas.ok()) break;
-        if (!writer.add(canvas.takePage())) break;
+PdfDocumentOutcome PdfDocument::addPage(const std::function<bool(ReportCanvas&)>& draw) {
+    if (m_outcome != PdfDocumentOutcome::Written) return m_outcome;
+    m_canvas.beginPage();
+    if (!draw(m_canvas)) {
+        m_outcome = PdfDocumentOutcome::NotDrawn;
+    } else if (!m_canvas.ok()) {
+        m_outcome = PdfDocumentOutcome::FontNotEmbeddable;
+    } else if (!m_writer.add(m_canvas.takePage())) {
+        m_outcome = PdfDocumentOutcome::NotWritten;
+    } else {
+        ++m_pages;
     }
-    const bool written = writer.finish();
-    if (!drawn) return PdfDocumentOutcome::NotDrawn;
-    if (!canvas.ok()) return PdfDocumentOutcome::FontNotEmbeddable;
-    if (!written) return PdfDocumentOutcome::NotWritten;
+    return m_outcome;
+}
 
+PdfDocumentOutcome PdfDocument::finish(const QString& title, const QString& creator) {
+    if (m_outcome != PdfDocumentOutcome::Written) return m_outcome;
+    if (m_pages == 0 && addPage([](ReportCanvas&) { return true; }) != PdfDocumentOutcome::Written)
+        return m_outcome;
+    if (!m_writer.finish()) return m_outcome = PdfDocumentOutcome::NotWritten;
+    // From here on the output is this thread's again.
     bool fontsMade = true;
-    const std::string fontEntries = fonts.write(output, fontsMade);
-    if (!fontsMade) return PdfDocumentOutcome::FontNotEmbeddable;
-    output.beginObject(resources);
-    output.write("<<\n/Font <<\n" + fontEntries + ">>\n/ProcSet [/PDF /Text]\n>>\n");
-    output.endObject();
+    const std::string fontEntries = m_fonts.write(m_output, fontsMade);
+    if (!fontsMade) return m_outcome = PdfDocumentOutcome::FontNotEmbeddable;
+    m_output.beginObject(m_resources);
+    m_output.write("<<\n/Font <<\n" + fontEntries + ">>\n/ProcSet [/PDF /Text]\n>>\n");
+    m_output.endObject();
 
-    output.beginObject(pageTree);
-    output.write("<<\n/Type /Pages\n/Kids [\n");
-    for (const int page : writer.pageObjects()) {
-        output.write(page);
-        output.write(" 0 R\n");
+    m_output.beginObject(m_pageTree);
+    m_output.write("<<\n/Type /Pages\n/Kids [\n");
+    for (const int page : m_writer.pageObjects()) {
+        m_output.write(page);
+        m_output.write(" 0 R\n");
     }
-    output.write("]\n/Count ");
-    output.write(static_cast<std::int64_t>(writer.pageObjects().size()));
-    output.write("\n>>\n");
-    output.endObject();
+    m_output.write("]\n/Count ");
+    m_output.write(static_cast<std::int64_t>(m_writer.pageObjects().size()));
+    m_output.write("\n>>\n");
+    m_output.endObject();
 
-    output.beginObject(catalog);
-    output.write("<<\n/Type /Catalog\n/Pages " + std::to_string(pageTree) + " 0 R\n>>\n");
-    output.endObject();
+    m_output.beginObject(m_catalog);
+    m_output.write("<<\n/Type /Catalog\n/Pages " + std::to_string(m_pageTree) + " 0 R\n>>\n");
+    m_output.endObject();
 
-    output.beginObject(info);
-    output.write(
+    m_output.beginObject(m_info);
+    m_output.write(
         "<<\n/Title " + textString(title) + "\n/Creator " + textString(creator) +
         "\n/CreationDate (D:" +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")).toStdString() +
         "Z)\n>>\n");
-    output.endObject();
-    return output.finish(catalog, info) ? PdfDocumentOutcome::Written
-                                        : PdfDocumentOutcome::NotWritten;
+    m_output.endObject();
+    m_outcome = m_output.finish(m_catalog, m_info) ? PdfDocumentOutcome::Written
+                                                   : PdfDocumentOutcome::NotWritten;
+    return m_outcome;
+}
+
+PdfDocumentOutcome writePdfDocument(QIODevice& device, const QPageLayout& layout, std::size_t pages,
+                                    const std::function<bool(ReportCanvas&, std::size_t)>& draw,
+                                    const QString& title, const QString& creator) {
+    PdfDocument document(device, layout);
+    for (std::size_t page = 0; page < pages; ++page) {
+        const PdfDocumentOutcome outcome =
+            document.addPage([&](ReportCanvas& canvas) { return draw(canvas, page); });
+        if (outcome != PdfDocumentOutcome::Written) return outcome;
+    }
+    return document.finish(title, creator);
 }

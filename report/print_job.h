@@ -9,6 +9,7 @@
 #include "report/data_report.h"
 #include "report/report_printer.h"
 
+class PdfPrintFile;
 class QPrinter;
 class Timer;
 class Timers;
@@ -22,8 +23,10 @@ enum class PrintOutcome {
 };
 
 /// Prints a report onto a printer in full-page mode one sheet per turn of the event loop, so the
-/// windows stay responsive and Cancel takes effect between pages, never inside one. GUI thread
-/// only; the report and the printer must outlive the job.
+/// windows stay responsive and Cancel takes effect between pages, never inside one. A printer
+/// set to a PDF file gets its sheets through the report's own PDF writer (PdfPrintFile), and the
+/// file appears only when the run has printed every sheet. GUI thread only; the report and the
+/// printer must outlive the job.
 class PrintJob {
 public:
     struct Events {
@@ -39,19 +42,22 @@ public:
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
-    /// Begins the job on the printer and schedules the first sheet; false (with nothing
-    /// scheduled and `finished` not called) when the printer does not start.
+    /// Begins the job on the printer (or its PDF file) and schedules the first sheet; false
+    /// (with nothing scheduled and `finished` not called) when the printer does not start.
     bool start();
     /// Stops the run before the next sheet, keeping the pages printed so far: a sheet is always
     /// printed whole, and `finished` comes from the next turn of the loop, not from inside
     /// this call (which may come from a button of a window the handler closes).
     void cancel();
     bool running() const { return m_running; }
+    /// True when the run writes a PDF file that appears only once complete.
+    bool writesFile() const { return m_file != nullptr; }
     std::size_t sheetsDone() const { return m_done; }
 
 private:
     void printNextSheet();
     void finish(PrintOutcome outcome);
+    bool printSheet(std::size_t page);
 
     const DataReport1& m_report;
     QPrinter& m_printer;
@@ -60,6 +66,7 @@ private:
     Events m_events;
     std::unique_ptr<Timer> m_timer;
     QPainter m_painter;
+    std::unique_ptr<PdfPrintFile> m_file;  // instead of the painter for a PDF file
     std::size_t m_done = 0;
     bool m_running = false;
     bool m_cancelled = false;

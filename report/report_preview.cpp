@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -264,15 +263,11 @@ void ReportPreview::printFinished(PrintOutcome outcome) {
             m_message = QStringLiteral("Printed %1.").arg(pages(done));
             break;
         case PrintOutcome::Cancelled: {
-            m_message = QStringLiteral("Printing cancelled after %1.").arg(pages(done));
-            // A file cut short is no report: it goes rather than pass for a whole one.
-            const QPrinter& printer = m_printer.printer();
-            const QString file = printer.outputFileName();
-            if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty() &&
-                QFile::remove(file)) {
-                m_message = QStringLiteral("Printing cancelled after %1; %2 was removed.")
-                                .arg(pages(done), file);
-            }
+            // A file cut short is no report: the job never puts it in place.
+            m_message = m_job && m_job->writesFile()
+                            ? QStringLiteral("Printing cancelled after %1; %2 was not written.")
+                                  .arg(pages(done), m_printer.printer().outputFileName())
+                            : QStringLiteral("Printing cancelled after %1.").arg(pages(done));
             break;
         }
         case PrintOutcome::RowsGone:

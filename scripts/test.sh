@@ -26,4 +26,5 @@ for suite in tests/link/hid tests/usb tests/publish; do
     ctest --test-dir "$tsan/$suite" --output-on-failure -j "$(nproc)"
 done
 ctest --test-dir "$tsan/tests/link" -R '^MeterLinksTest\.' --output-on-failure -j "$(nproc)"
-ctest --test-dir "$tsan/tests/report" -R 'PdfDocument|ReportPdf' --output-on-failure -j "$(nproc)"
+ctest --test-dir "$tsan/tests/report" --output-on-failure -j "$(nproc)" \
+    -R 'PdfDocument|ReportPdf|Preview\.(PrintToAPdfFile|CancelStops|ALogClearedWhilePrinting)'

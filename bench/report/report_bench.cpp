@@ -1,6 +1,6 @@
 // The printed report: opening the preview and showing page 1, with the preview's extra
-// memory, on logs of 10,000 and 1,000,000 records; and writing the report as PDF, beside
-// saving the same rows as TAB text.
+// memory, on logs of 10,000 and 1,000,000 records; writing the report as PDF and printing it
+// from the preview to a PDF file, beside saving the same rows as TAB text.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -155,6 +156,42 @@ void BM_ReportPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The print dialog's answer: print to this PDF file.
+class PrintToPdfDialogs : public NoReportDialogs {
+public:
+    explicit PrintToPdfDialogs(QString file) : m_file(std::move(file)) {}
+    bool printSetup(QWidget*, QPrinter& printer, int, const QString&) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_file);
+        return true;
+    }
+
+private:
+    QString m_file;
+};
+
+// The preview's Print to a PDF file: from the button to the file in place, one sheet per
+// turn of the event loop as the window prints.
+void BM_PrintPreviewToPdf(benchmark::State& state) {
+    const LogTable& table = logOf(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+    PrintToPdfDialogs dialogs(file);
+    QtTimers timers;
+    ReportPrinter printer;
+    ReportPreview preview(
+        ReportRows(table), printer, dialogs, timers, [](const QString&) {}, nullptr);
+    for (auto _ : state) {
+        preview.print();
+        while (preview.printing())
+            QCoreApplication::processEvents();
+        if (!QFileInfo::exists(file)) state.SkipWithError("the PDF was not printed");
+    }
+    state.counters["pages"] = static_cast<double>(preview.pageCount());
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(file).size()) / 1e6;
+}
+BENCHMARK(BM_PrintPreviewToPdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The reference for the PDF: the same rows saved as TAB text, in the same run.
 void BM_SaveTabTextOfTheSameRows(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 
 #include "log/log_table.h"
 #include "report/page_view.h"
+#include "report/report_pdf.h"
 #include "report/report_printer.h"
 #include "report_test_app.h"
 #include "tests/support/fake_report_dialogs.h"
@@ -273,6 +275,7 @@ TEST_F(Preview, PrintsTheChosenPagesAndCopiesAtTheReportsPlaces) {
     timers.advance(0);
     EXPECT_EQ(dialogs.progress->done, 1u);
     EXPECT_EQ(dialogs.progress->total, 4u);
+    EXPECT_FALSE(QFile::exists(file)) << "the file appears only when complete";
     runPrint(*preview);
     EXPECT_FALSE(dialogs.progress->open);
     EXPECT_EQ(preview->messageText(), QStringLiteral("Printed 4 pages."));
@@ -292,6 +295,11 @@ TEST_F(Preview, CancelStopsAfterTheCurrentPage) {
     appendRecords(table, 100);
     const auto preview = open();
     const QString file = dir.filePath(QStringLiteral("cancelled.pdf"));
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier file");
+    }
     answerPrintToPdf(file);
     preview->print();
     timers.advance(0);
@@ -301,10 +309,14 @@ TEST_F(Preview, CancelStopsAfterTheCurrentPage) {
     timers.advance(0);
     EXPECT_FALSE(preview->printing());
     EXPECT_FALSE(dialogs.progress->open);
-    // The file cut short goes, and the message says so.
+    // No file cut short takes the name, and the message says so.
     EXPECT_EQ(preview->messageText(),
-              QStringLiteral("Printing cancelled after 1 page; %1 was removed.").arg(file));
-    EXPECT_FALSE(QFile::exists(file));
+              QStringLiteral("Printing cancelled after 1 page; %1 was not written.").arg(file));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier file"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cancelled.pdf"})
+        << "no partial file left beside it";
     EXPECT_TRUE(preview->action("print")->isEnabled()) << "ready to print again";
 }
 
@@ -323,10 +335,53 @@ TEST_F(Preview, ALogClearedWhilePrintingStopsTheRun) {
     EXPECT_EQ(preview->messageText(),
               QStringLiteral("Printing stopped: the log was cleared or replaced."));
     EXPECT_TRUE(errors.empty());
-    const auto pages = readPdfWords(dir.filePath(QStringLiteral("stopped.pdf")).toStdString());
-    if (pages) {
-        EXPECT_LE(pages->size(), 1u) << "nothing printed after the clear";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no file cut short";
+}
+
+TEST_F(Preview, PrintToAPdfFileWritesTheReportsOwnPages) {
+    appendRecords(table, 100);
+    const QString reportFile = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(writeReportPdf(table, reportFile).ok);
+    const auto preview = open();
+    const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+    answerPrintToPdf(file);
+    preview->printerSetup();
+    preview->print();
+    runPrint(*preview);
+    EXPECT_EQ(preview->messageText(), QStringLiteral("Printed 3 pages."));
+
+    const auto printed = readPdfWords(file.toStdString());
+    const auto report = readPdfWords(reportFile.toStdString());
+    ASSERT_TRUE(printed.has_value());
+    ASSERT_TRUE(report.has_value());
+    ASSERT_EQ(printed->size(), report->size());
+    for (std::size_t page = 0; page < report->size(); ++page) {
+        const auto& a = (*printed)[page].words;
+        const auto& b = (*report)[page].words;
+        ASSERT_EQ(a.size(), b.size()) << "page " << page + 1;
+        for (std::size_t w = 0; w < a.size(); ++w) {
+            EXPECT_EQ(a[w].text, b[w].text) << "page " << page + 1;
+            EXPECT_NEAR(a[w].left, b[w].left, 0.01) << a[w].text;
+            EXPECT_NEAR(a[w].top, b[w].top, 0.01) << a[w].text;
+        }
     }
+}
+
+TEST_F(Preview, AFileThatCannotBePutInPlaceIsAFailedPrint) {
+    appendRecords(table, 100);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString file = dir.filePath(QStringLiteral("sub/out.pdf"));
+    const auto preview = open();
+    answerPrintToPdf(file);
+    preview->printerSetup();
+    preview->print();
+    timers.advance(0);
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("sub"))).removeRecursively());
+    runPrint(*preview);
+    EXPECT_EQ(preview->messageText(), QStringLiteral("Printing failed."));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Printing failed on %1").arg(file));
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(Preview, PrintAsksForADestinationFirstAndACancelledDialogPrintsNothing) {
