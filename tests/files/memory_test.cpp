@@ -151,6 +151,31 @@ TEST(OutOfMemoryTable, FailedAppendLeavesTheTableConsistent) {
     EXPECT_EQ(table.record(99'999), makeRecord(99'999, {}, {}, {}, {}, {}));
 }
 
+// Moving a loader's rows in is all or nothing: running out of memory halfway leaves the rows
+// that were there, and the table keeps working.
+TEST(OutOfMemoryTable, FailedMoveOfAnotherTablesRowsLeavesTheRowsThatWereThere) {
+    LogTable table;
+    table.append(makeRecord(1, "earlier", {}, {}, {}, {}));
+    LogTable other;
+    for (std::int32_t i = 0; i < 200'000; ++i)
+        other.append(makeRecord(i, "t" + std::to_string(i % 10), "DC", "1", "V", "pass", i));
+    bool threw = false;
+    try {
+        // Room for the texts and the NVal column, not for the rows' second chunk.
+        const HeapLimit limit(kMiB);
+        table.appendMoved(other);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(other.empty());
+    ASSERT_EQ(table.rowCount(), 1u);
+    EXPECT_EQ(table.record(0), makeRecord(1, "earlier", {}, {}, {}, {}));
+    table.append(makeRecord(2, "after", {}, {}, {}, {}, 3));
+    EXPECT_EQ(table.record(1), makeRecord(2, "after", {}, {}, {}, {}, 3));
+    EXPECT_EQ(table.changeList(), (std::vector<ChangeTriple>{{1, 0, 4}, {2, 0, 4}}));
+}
+
 TEST_F(OutOfMemory, SavesFailKeepingTheEarlierFile) {
     LogTable table;
     for (std::int32_t i = 0; i < 1000; ++i)
