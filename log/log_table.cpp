@@ -36,10 +36,6 @@ std::string_view logFieldName(LogField field) {
     return kFieldNames[static_cast<std::size_t>(field)];
 }
 
-bool isIntegerField(LogField field) {
-    return field == LogField::No || field == LogField::NVal;
-}
-
 std::optional<LogField> findLogField(std::string_view name) {
     for (const LogField field : kLogFields) {
         if (equalsIgnoringCase(name, logFieldName(field))) return field;
@@ -93,6 +89,19 @@ LogTable::Row& LogTable::nextRow() {
     return m_chunks[chunk][m_rowCount & (kChunkRows - 1)];
 }
 
+std::uint32_t LogTable::textIdAfter(std::uint32_t last, std::string_view text) {
+    // A log runs in order: the next second's time, the next value of a slow drift often came
+    // right after the last one when it was first stored. Those few ids sit side by side in
+    // memory, whereas the hash's slot is a random place in a large table.
+    const std::size_t end = std::min<std::size_t>(m_pool.size(), std::size_t{last} + 1 + kNearIds);
+    for (std::size_t id = std::size_t{last} + 1; id < end; ++id) {
+        if (m_pool.text(static_cast<std::uint32_t>(id)) == text) {
+            return static_cast<std::uint32_t>(id);
+        }
+    }
+    return m_pool.intern(text);
+}
+
 void LogTable::appendRow(const LogRecordView& record, std::optional<std::int64_t> stamp,
                          std::uint16_t range) {
     static_assert(sizeof(Row) == 28, "ten million rows must fit: a row keeps to 28 bytes");
@@ -108,11 +117,10 @@ void LogTable::appendRow(const LogRecordView& record, std::optional<std::int64_t
     for (std::size_t slot = 0; slot < record.texts.size(); ++slot) {
         const auto& text = record.texts[slot];
         if (text) {
-            // Consecutive rows mostly repeat their function, unit and verdict: try the id the
-            // same field took last before hashing.
             const std::string_view value = cut(*text);
             std::uint32_t& last = m_lastTextId[slot];
-            if (last >= m_pool.size() || m_pool.text(last) != value) last = m_pool.intern(value);
+            if (last >= m_pool.size() || m_pool.text(last) != value)
+                last = textIdAfter(last, value);
             row.text[slot] = last;
         } else {
             row.text[slot] = 0;

@@ -29,7 +29,9 @@ inline constexpr std::uint8_t kRowStateInserted = 4;
 /// "No", "Time", "DC/AC", "Value", "Unit", "Auto", "NVal".
 std::string_view logFieldName(LogField field);
 /// No and NVal hold 32-bit integers; the five others hold texts.
-bool isIntegerField(LogField field);
+constexpr bool isIntegerField(LogField field) {
+    return field == LogField::No || field == LogField::NVal;
+}
 /// Names (of fields, and of the data file's elements) compare without regard to ASCII case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 /// Field lookup by name without regard to ASCII letter case ("AUTO" and "auto" reach Auto).
@@ -210,6 +212,9 @@ private:
         assert(row < m_rowCount);
         return m_chunks[row >> kChunkShift][row & (kChunkRows - 1)];
     }
+    /// The pool id of `text`, which differs from the text of id `last` (the field's last).
+    std::uint32_t textIdAfter(std::uint32_t last, std::string_view text);
+    static constexpr std::size_t kNearIds = 4;
     /// The row after the last one (a fresh chunk when needed), not yet counted.
     Row& nextRow();
     void appendRow(const LogRecordView& record, std::optional<std::int64_t> stamp,

@@ -20,16 +20,14 @@ std::uint64_t TextPool::hashOf(std::string_view text) {
 std::uint32_t TextPool::intern(std::string_view text) {
     if (m_slots.empty() || (m_views.size() + 1) * 2 > m_slots.size()) grow();
     const std::uint64_t hash = hashOf(text);
-    const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+    const std::uint64_t tag = hash << 32;
     const std::size_t mask = m_slots.size() - 1;
     std::size_t slot = static_cast<std::size_t>(hash >> (64 - m_slotBits));
-    while (m_slots[slot] != 0) {
+    for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
         const std::uint64_t entry = m_slots[slot];
-        if ((entry & 0xFFFFFFFF00000000ull) == tag) {
-            const auto id = static_cast<std::uint32_t>(entry) - 1;
-            if (m_views[id] == text) return id;
-        }
-        slot = (slot + 1) & mask;
+        if ((entry & 0xFFFFFFFF00000000ull) != tag) continue;
+        const auto id = static_cast<std::uint32_t>(entry) - 1;
+        if (m_views[id] == text) return id;
     }
     // A new text. Whatever throws here leaves the pool consistent (at worst with an unused
     // block), and the text is entered in the table last.
@@ -51,12 +49,13 @@ void TextPool::grow() {
     const unsigned bits = m_slots.empty() ? 10 : m_slotBits + 1;
     std::vector<std::uint64_t> slots(std::size_t{1} << bits, 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t id = 0; id < m_views.size(); ++id) {
-        const std::uint64_t hash = hashOf(m_views[id]);
+    for (const std::uint64_t entry : m_slots) {
+        if (entry == 0) continue;
+        const std::uint64_t hash = hashOf(m_views[static_cast<std::uint32_t>(entry) - 1]);
         std::size_t slot = static_cast<std::size_t>(hash >> (64 - bits));
         while (slots[slot] != 0)
             slot = (slot + 1) & mask;
-        slots[slot] = (hash & 0xFFFFFFFF00000000ull) | (id + 1);
+        slots[slot] = entry;
     }
     m_slots = std::move(slots);
     m_slotBits = bits;

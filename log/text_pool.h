@@ -34,8 +34,9 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockUsed = 0;
     std::vector<std::string_view> m_views;
-    // Slot: 0 when empty, else the text's id + 1 in the low half and the top of its hash in the
-    // high half, so that most mismatches are told without reading the text.
+    // Slot: 0 when empty, else the text's id + 1 in the low half and the low half of its hash
+    // in the high half (the slot comes from the high bits), so that most mismatches are told
+    // without reading the text.
     std::vector<std::uint64_t> m_slots;
     unsigned m_slotBits = 0;
 };

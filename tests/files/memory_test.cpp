@@ -86,29 +86,35 @@ using OutOfMemory = ScratchFolder;
 
 TEST_F(OutOfMemory, TextLoadFailsKeepingTheRecordsBeforeAndTheTableWorking) {
     const std::string file = path("many.txt");
-    writeBytes(file, manyRecords(200'000));
-    LogTable table;
-    table.append(makeRecord(1, "earlier", {}, {}, {}, {}));
-    FileResult result;
-    {
-        const HeapLimit limit(2 * kMiB);
-        result = FileToTable(file, table, NumberFormat{});
+    const std::string bytes = manyRecords(200'000);
+    writeBytes(file, bytes);
+    // The whole file on this thread (it is too small to be cut), and cut into pieces loaded
+    // side by side, each running out on its own.
+    for (const bool inPieces : {false, true}) {
+        LogTable table;
+        table.append(makeRecord(1, "earlier", {}, {}, {}, {}));
+        FileResult result;
+        {
+            const HeapLimit limit(2 * kMiB);
+            result = inPieces ? loadTextTable(bytes, table, NumberFormat{}, LoadSplit{4, 1})
+                              : FileToTable(file, table, NumberFormat{});
+        }
+        EXPECT_FALSE(result.ok) << inPieces;
+        EXPECT_EQ(result.message, "Failed to Load File!");
+        EXPECT_EQ(result.caption, "Error");
+        EXPECT_EQ(result.reason, "Out of memory");
+        ASSERT_GT(result.line, 2u);
+        // The earlier record and those of the lines before the failing one stay, whole.
+        ASSERT_EQ(table.rowCount(), result.line - 1) << inPieces;
+        EXPECT_EQ(table.record(0), makeRecord(1, "earlier", {}, {}, {}, {}));
+        EXPECT_EQ(table.record(1), makeRecord(1, "t1", "DC", "v1", "V", "pass"));
+        const std::size_t last = table.rowCount() - 1;
+        EXPECT_EQ(table.record(last),
+                  makeRecord(static_cast<std::int32_t>(last), "t" + std::to_string(last), "DC",
+                             "v" + std::to_string(last), "V", "pass"));
+        table.append(makeRecord(9, "after", {}, {}, {}, {}));
+        EXPECT_EQ(table.record(last + 1), makeRecord(9, "after", {}, {}, {}, {}));
     }
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Failed to Load File!");
-    EXPECT_EQ(result.caption, "Error");
-    EXPECT_EQ(result.reason, "Out of memory");
-    ASSERT_GT(result.line, 2u);
-    // The earlier record and those of the lines before the failing one stay, whole.
-    ASSERT_EQ(table.rowCount(), result.line - 1);
-    EXPECT_EQ(table.record(0), makeRecord(1, "earlier", {}, {}, {}, {}));
-    EXPECT_EQ(table.record(1), makeRecord(1, "t1", "DC", "v1", "V", "pass"));
-    const std::size_t last = table.rowCount() - 1;
-    EXPECT_EQ(table.record(last),
-              makeRecord(static_cast<std::int32_t>(last), "t" + std::to_string(last), "DC",
-                         "v" + std::to_string(last), "V", "pass"));
-    table.append(makeRecord(9, "after", {}, {}, {}, {}));
-    EXPECT_EQ(table.record(last + 1), makeRecord(9, "after", {}, {}, {}, {}));
 }
 
 TEST_F(OutOfMemory, XmlLoadFailsLeavingTheTableAsItWasAndWorking) {
