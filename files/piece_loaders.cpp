@@ -33,24 +33,28 @@ PieceLoaders::PieceLoaders(std::size_t count, Parse parse)
     for (std::size_t k = 0; k < m_count; ++k) {
         Piece& piece = m_pieces[k];
         try {
-            piece.thread = std::jthread([this, &piece, k] { run(piece, m_parse, k); });
+            piece.thread = std::jthread(
+                [this, &piece, k](const std::stop_token& stop) { run(piece, m_parse, k, stop); });
             piece.threaded = true;
         } catch (const std::exception&) {
             // No thread to be had: the piece is parsed here, and its rows move from here.
-            m_parse(k, piece.rows);
+            m_parse(k, piece.rows, std::stop_token());
             piece.parsed.store(true, std::memory_order_release);
         }
     }
 }
 
 PieceLoaders::~PieceLoaders() {
+    for (std::size_t k = 0; k < m_count; ++k)
+        m_pieces[k].thread.request_stop();
     for (std::size_t k = 0; k < m_count; ++k) {
         if (m_pieces[k].command.load(std::memory_order_relaxed) == kWaiting) drop(k);
     }
 }
 
-void PieceLoaders::run(Piece& piece, const Parse& parse, std::size_t index) noexcept {
-    parse(index, piece.rows);
+void PieceLoaders::run(Piece& piece, const Parse& parse, std::size_t index,
+                       const std::stop_token& stop) noexcept {
+    parse(index, piece.rows, stop);
     piece.parsed.store(true, std::memory_order_release);
     piece.parsed.notify_all();
     piece.command.wait(kWaiting, std::memory_order_acquire);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "log/log_table.h"
@@ -12,12 +13,14 @@
 /// Their rows then move behind the loaded table's, one piece at a time and in order, each on its
 /// piece's thread: the memory that piece's rows leave is taken again there by the rows it
 /// writes, so a load never holds its rows twice. Between the steps the loaded table belongs to
-/// one thread at a time. Destroying the object ends and joins every thread.
+/// one thread at a time. Destroying the object asks every thread to stop, and joins it.
 class PieceLoaders {
 public:
     /// Fills `into` with the rows of piece `piece`; must not throw (a parse that runs out of
-    /// memory says so in its own result).
-    using Parse = std::function<void(std::size_t piece, LogTable& into)>;
+    /// memory says so in its own result). It may stop early once `stop` is requested: its rows
+    /// are then no longer wanted.
+    using Parse =
+        std::function<void(std::size_t piece, LogTable& into, const std::stop_token& stop)>;
 
     /// Starts one thread per piece; a piece that gets no thread is parsed here and now.
     PieceLoaders(std::size_t count, Parse parse);
@@ -36,7 +39,8 @@ public:
 
 private:
     struct Piece;
-    static void run(Piece& piece, const Parse& parse, std::size_t index) noexcept;
+    static void run(Piece& piece, const Parse& parse, std::size_t index,
+                    const std::stop_token& stop) noexcept;
 
     std::size_t m_count;
     Parse m_parse;

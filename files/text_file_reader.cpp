@@ -271,9 +271,10 @@ FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFo
         };
         std::atomic<std::size_t> earliestFailure{ends.size()};
         std::vector<PartOutcome> outcomes(ends.size());
-        PieceLoaders helpers(ends.size() - 1, [&](std::size_t k, LogTable& into) {
-            outcomes[k + 1] = loadLines(piece(k + 1), into, numbers, k + 1, earliestFailure);
-        });
+        PieceLoaders helpers(
+            ends.size() - 1, [&](std::size_t k, LogTable& into, const std::stop_token&) {
+                outcomes[k + 1] = loadLines(piece(k + 1), into, numbers, k + 1, earliestFailure);
+            });
         outcomes[0] = loadLines(piece(0), table, numbers, 0, earliestFailure);
         // The pieces join in order up to the first that failed; the lines before the body's
         // are the header's one.
