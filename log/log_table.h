@@ -93,7 +93,8 @@ struct LogTableObserver {
 
 /// The log table `cds1`: the seven fields with nulls, the row states and the change list.
 /// Rows are compact (interned texts, a few bytes per row) so that millions fit, and an append
-/// takes constant time. Single-threaded: the GUI thread owns it.
+/// takes constant time. One thread at a time: the GUI thread owns it, and a load hands it to
+/// its helper threads in turn while it waits.
 class LogTable {
 public:
     LogTable();
