@@ -8,9 +8,13 @@ LoadSplit defaultLoadSplit() {
     return {std::min<std::size_t>(threads, 8), std::size_t{4} << 20};
 }
 
-std::vector<std::size_t> splitAfterLineEnds(std::string_view bytes, const LoadSplit& split) {
+std::size_t pieceCount(std::size_t bytes, const LoadSplit& split) {
     const std::size_t minBytes = std::max<std::size_t>(split.minPartBytes, 1);
-    const std::size_t parts = std::clamp<std::size_t>(bytes.size() / minBytes, 1, split.parts);
+    return std::clamp<std::size_t>(bytes / minBytes, 1, std::max<std::size_t>(split.parts, 1));
+}
+
+std::vector<std::size_t> splitAfterLineEnds(std::string_view bytes, const LoadSplit& split) {
+    const std::size_t parts = pieceCount(bytes.size(), split);
     std::vector<std::size_t> ends;
     std::size_t start = 0;
     for (std::size_t k = 1; k < parts; ++k) {

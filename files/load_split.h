@@ -15,6 +15,10 @@ struct LoadSplit {
 /// files stay on the calling thread.
 LoadSplit defaultLoadSplit();
 
+/// How many pieces `bytes` bytes are cut into: at least 1, at most split.parts, none under
+/// split.minPartBytes.
+std::size_t pieceCount(std::size_t bytes, const LoadSplit& split);
+
 /// Where the pieces of `bytes` end: each end lies just after a LF (alone or of a CR LF), so no
 /// line is cut; the last is bytes.size(). Fewer pieces come out when lines are too long (or
 /// the file has no LF) for the split asked.

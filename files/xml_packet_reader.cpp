@@ -205,8 +205,7 @@ private:
     void startRuns() {
         const std::size_t from = m_scanner.position();
         const std::size_t size = m_text.size() - from;
-        const std::size_t minBytes = std::max<std::size_t>(m_split.minPartBytes, 1);
-        const std::size_t parts = std::clamp<std::size_t>(size / minBytes, 1, m_split.parts);
+        const std::size_t parts = pieceCount(size, m_split);
         for (std::size_t k = 1; k < parts; ++k) {
             std::size_t at = std::max(from + size / parts * k,
                                       m_runStarts.empty() ? from : m_runStarts.back() + 1);

@@ -234,6 +234,38 @@ TEST(TextFile, ATornLastLineIsDroppedAndNamed) {
     }
 }
 
+// Pieces end just after a LF, so no line and no CR LF is ever cut; lines too long for the
+// pieces asked (or no LF at all) give fewer pieces.
+TEST(LoadSplit, CutsJustAfterLineFeedsIntoAtMostThePiecesAsked) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        LoadSplit split;
+        std::size_t pieces;
+    } cases[] = {
+        {"CrLfLines", "1 a\r\n2 b\r\n3 c\r\n4 d\r\n", {2, 1}, 2},
+        {"ManyPieces",
+         std::string(40, 'w') + "\n" + std::string(40, 'x') + "\n" + std::string(40, 'y') + "\n" +
+             std::string(40, 'z') + "\n",
+         {3, 1},
+         3},
+        {"NoLineFeed", "1 a\r2 b\r3 c\r", {4, 1}, 1},
+        {"OneLongLine", std::string(100, 'x') + "\ny\n", {4, 1}, 2},
+        {"SmallerThanAPiece", "1 a\n2 b\n", {8, 1 << 20}, 1},
+        {"NoPiecesAskedIsOne", "1 a\n2 b\n", {0, 1}, 1},
+        {"Empty", "", {2, 1}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::size_t> ends = splitAfterLineEnds(c.bytes, c.split);
+        ASSERT_EQ(ends.size(), c.pieces) << c.name;
+        EXPECT_EQ(ends.back(), c.bytes.size()) << c.name;
+        for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+            EXPECT_EQ(c.bytes[ends[k] - 1], '\n') << c.name;
+            EXPECT_LT(ends[k], ends[k + 1]) << c.name;
+        }
+    }
+}
+
 // Large files load in pieces on several threads. Whatever the pieces, the outcome is the one
 // line-by-line load's: the same records behind those already there, the same failure with the
 // same line, the same torn last line. Lines are of one length (special lines padded with
