@@ -265,7 +265,7 @@ double readOnceSeconds(const std::string& file) {
     });
 }
 
-// Ten million typical rows loaded from a file (TAB text 351 MB, XML 1.07 GB) as the Open
+// Ten million typical rows loaded from a file (TAB text 339 MB, XML 1.06 GB) as the Open
 // command loads them, against reading the same bytes once in the same run (the file is in the
 // page cache for both): rows_per_s, load_to_read, and the peak of resident memory during the
 // load above what was resident before (peak_MB, the touched pages of the mapped file included).
