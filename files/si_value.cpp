@@ -39,7 +39,6 @@ constexpr std::array<UnitEntry, 22> kUnits = {{
     {"%", {"%", 0, "%"}},
 }};
 
-
 bool isSeparator(char c) {
     return c == '.' || c == ',';
 }

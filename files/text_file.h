@@ -8,6 +8,7 @@
 
 #include "decode/locale_info.h"
 #include "files/file_result.h"
+#include "files/load_split.h"
 #include "files/safe_file.h"
 #include "files/table_rows.h"
 #include "log/log_table.h"
@@ -45,8 +46,11 @@ FileResult TableToTextFile(const LogTable& table, const std::string& fileName);
 /// Codes 0 to 32 (NUL too) are blanks. A last line without its line end that holds fewer
 /// fields than a written record (No and five texts) was torn by the writer: it is not loaded,
 /// and the result names it (line and warning). Success carries no message; failure carries
-/// "Failed to Load File!" with the line.
-FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFormat& numbers);
+/// "Failed to Load File!" with the line. Large files load on several threads (`split`), each
+/// piece of whole lines into a table of its own, joined in order; the outcome is the same as
+/// line by line on one. Call from the thread that owns the table.
+FileResult loadTextTable(std::string_view bytes, LogTable& table, const NumberFormat& numbers,
+                         const LoadSplit& split = defaultLoadSplit());
 
 /// The integer conversion of loaded fields: optionally signed decimal digits, also grouped by
 /// threes with the locale's thousands separator ("1,234"); within 32 bits. Nothing else.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "files/file_result.h"
+#include "files/load_split.h"
 #include "files/safe_file.h"
 #include "log/log_table.h"
 
@@ -23,5 +24,7 @@ FileResult saveXmlPacket(const LogTable& table, const std::string& fileName);
 /// a damaged file never costs the log its rows). The reader is tolerant: line
 /// breaks and indentation between elements, the attribute name "DC/AC", entities and character
 /// references, fields in any order and of any WIDTH, UTF-8 (with BOM, or declared and valid)
-/// converted to code page 1252. Failure: "Failed to Load File!" with a reason.
-FileResult loadXmlPacket(std::string_view bytes, LogTable& table);
+/// converted to code page 1252. Failure: "Failed to Load File!" with a reason. The rows of a
+/// large packet are read on several threads (`split`) with the outcome of one.
+FileResult loadXmlPacket(std::string_view bytes, LogTable& table,
+                         const LoadSplit& split = defaultLoadSplit());

@@ -1,6 +1,7 @@
 #include "files/xml_tags.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -59,12 +60,27 @@ void XmlTagScanner::skipBlanks() {
         ++m_pos;
 }
 
+namespace {
+
+// The bytes that may end a name: blanks, '>', '=', '?' and '/' (which ends one only before '>').
+constexpr std::array<bool, 256> kMayEndName = [] {
+    std::array<bool, 256> table{};
+    for (int c = 1; c <= 32; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (const unsigned char c : std::string_view(">=?/"))
+        table[c] = true;
+    return table;
+}();
+
+}  // namespace
+
 std::string_view XmlTagScanner::readName() {
     const std::size_t start = m_pos;
-    while (m_pos < m_text.size() && !isXmlBlank(m_text[m_pos]) && m_text[m_pos] != '>' &&
-           m_text[m_pos] != '=' && m_text[m_pos] != '?' &&
-           !(m_text[m_pos] == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '>')) {
-        ++m_pos;
+    const std::size_t size = m_text.size();
+    for (; m_pos < size; ++m_pos) {
+        const char c = m_text[m_pos];
+        if (!kMayEndName[static_cast<unsigned char>(c)]) continue;
+        if (c != '/' || (m_pos + 1 < size && m_text[m_pos + 1] == '>')) break;
     }
     return m_text.substr(start, m_pos - start);
 }

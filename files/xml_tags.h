@@ -35,6 +35,8 @@ public:
 
     /// Where scanning stands: after a failed next(), the place of the fault.
     std::size_t position() const { return m_pos; }
+    /// Goes on scanning from `position` (an offset into the text).
+    void seek(std::size_t position) { m_pos = position; }
 
     /// The next tag; false at the end of the text, with `error` set when the text is malformed.
     bool next(XmlTag& tag, std::string& error);

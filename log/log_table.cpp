@@ -38,10 +38,6 @@ std::string_view logFieldName(LogField field) {
     return kFieldNames[static_cast<std::size_t>(field)];
 }
 
-bool isIntegerField(LogField field) {
-    return field == LogField::No || field == LogField::NVal;
-}
-
 std::optional<LogField> findLogField(std::string_view name) {
     for (const LogField field : kLogFields) {
         if (equalsIgnoringCase(name, logFieldName(field))) return field;
@@ -84,22 +80,6 @@ const std::optional<std::int32_t>& LogRecord::integer(LogField field) const {
 LogTable::LogTable() = default;
 LogTable::~LogTable() = default;
 
-std::uint32_t LogTable::intern(std::string_view text) {
-    const auto found = m_poolIndex.find(text);
-    if (found != m_poolIndex.end()) return found->second;
-    if (m_poolBlocks.empty() || m_poolBlockUsed + text.size() > kPoolBlockBytes) {
-        m_poolBlocks.push_back(std::make_unique<char[]>(kPoolBlockBytes));
-        m_poolBlockUsed = 0;
-    }
-    char* stored = m_poolBlocks.back().get() + m_poolBlockUsed;
-    std::copy(text.begin(), text.end(), stored);
-    m_poolBlockUsed += text.size();
-    const auto id = static_cast<std::uint32_t>(m_poolViews.size());
-    m_poolViews.emplace_back(stored, text.size());
-    m_poolIndex.emplace(m_poolViews.back(), id);
-    return id;
-}
-
 void LogTable::makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t stamp) {
     if (chunk.wide) return;
     if (!chunk.offsets) {
@@ -119,35 +99,63 @@ void LogTable::makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t 
     chunk.offsets.reset();
 }
 
-void LogTable::append(const LogRecord& record, RowOrigin origin) {
-    static_assert(sizeof(Row) == 28, "ten million rows must fit: a row keeps to 28 bytes");
+void LogTable::storeStamp(std::size_t chunk, std::size_t at, std::int64_t stamp) {
+    StampChunk& stamps = m_stampChunks[chunk];
+    makeRoomForStamp(stamps, at, stamp);
+    if (stamps.wide) {
+        stamps.wide[at] = stamp;
+    } else {
+        stamps.offsets[at] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(stamp) -
+                                                        static_cast<std::uint64_t>(stamps.base));
+    }
+}
+
+LogTable::Row& LogTable::nextRow() {
     const std::size_t chunk = m_rowCount >> kChunkShift;
     if (chunk == m_chunks.size()) {
         m_stampChunks.reserve(chunk + 1);
-        m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
+        // Every member of a row is written when it is appended.
+        m_chunks.push_back(std::make_unique_for_overwrite<Row[]>(kChunkRows));
         m_stampChunks.emplace_back();
     }
-    const std::size_t at = m_rowCount & (kChunkRows - 1);
-    if (record.dateTimeUtcMs) makeRoomForStamp(m_stampChunks[chunk], at, *record.dateTimeUtcMs);
-    Row& row = m_chunks[m_rowCount >> kChunkShift][m_rowCount & (kChunkRows - 1)];
-    row.nulls = 0;
+    return m_chunks[chunk][m_rowCount & (kChunkRows - 1)];
+}
+
+std::uint32_t LogTable::textIdAfter(std::uint32_t last, std::string_view text) {
+    // A log runs in order: the next second's time, the next value of a slow drift often came
+    // right after the last one when it was first stored. Those few ids sit side by side in
+    // memory, whereas the hash's slot is a random place in a large table.
+    const std::size_t end = std::min<std::size_t>(m_pool.size(), std::size_t{last} + 1 + kNearIds);
+    for (std::size_t id = std::size_t{last} + 1; id < end; ++id) {
+        if (m_pool.text(static_cast<std::uint32_t>(id)) == text) {
+            return static_cast<std::uint32_t>(id);
+        }
+    }
+    return m_pool.intern(text);
+}
+
+void LogTable::appendRow(const LogRecordView& record, std::optional<std::int64_t> stamp,
+                         std::uint16_t range) {
+    static_assert(sizeof(Row) == 28, "ten million rows must fit: a row keeps to 28 bytes");
+    Row& row = nextRow();
+    const std::size_t chunk = m_rowCount >> kChunkShift;
+    // Room first: a failed allocation leaves the table as it was.
+    if (stamp) makeRoomForStamp(m_stampChunks[chunk], m_rowCount & (kChunkRows - 1), *stamp);
+    std::uint8_t nulls = 0;
     row.state = record.RowState;
     row.no = record.No.value_or(0);
-    if (!record.No) row.nulls |= nullBit(LogField::No);
-    for (const LogField field : kLogFields) {
-        if (isIntegerField(field)) continue;
-        const auto& text = record.text(field);
+    if (!record.No) nulls |= nullBit(LogField::No);
+    for (std::size_t slot = 0; slot < record.texts.size(); ++slot) {
+        const auto& text = record.texts[slot];
         if (text) {
-            // Consecutive rows mostly repeat their function, unit and verdict: try the id the
-            // same field took last before hashing.
-            const std::size_t slot = textSlot(field);
             const std::string_view value = cut(*text);
             std::uint32_t& last = m_lastTextId[slot];
-            if (last >= m_poolViews.size() || m_poolViews[last] != value) last = intern(value);
+            if (last >= m_pool.size() || m_pool.text(last) != value)
+                last = textIdAfter(last, value);
             row.text[slot] = last;
         } else {
-            row.text[textSlot(field)] = 0;
-            row.nulls |= nullBit(field);
+            row.text[slot] = 0;
+            nulls |= nullBit(kLogFields[slot + 1]);
         }
     }
     if (record.NVal && !m_nvalStored) {
@@ -155,28 +163,98 @@ void LogTable::append(const LogRecord& record, RowOrigin origin) {
         m_nvalStored = true;
     }
     if (m_nvalStored) m_nval.push_back(record.NVal.value_or(0));
-    if (!record.NVal) row.nulls |= nullBit(LogField::NVal);
-    row.range = rangeModeIdOf(record.rangeMode);
-    if (record.dateTimeUtcMs) {
-        StampChunk& stamps = m_stampChunks[chunk];
-        if (stamps.wide) {
-            stamps.wide[at] = *record.dateTimeUtcMs;
-        } else {
-            stamps.offsets[at] =
-                static_cast<std::uint32_t>(static_cast<std::uint64_t>(*record.dateTimeUtcMs) -
-                                           static_cast<std::uint64_t>(stamps.base));
-        }
+    if (!record.NVal) nulls |= nullBit(LogField::NVal);
+    row.range = range;
+    if (stamp) {
+        storeStamp(chunk, m_rowCount & (kChunkRows - 1), *stamp);
     } else {
-        row.nulls |= kNoDateTime;
+        nulls |= kNoDateTime;
     }
+    row.nulls = nulls;
     ++m_rowCount;
+}
+
+void LogTable::append(const LogRecord& record, RowOrigin origin) {
+    LogRecordView view;
+    view.No = record.No;
+    view.NVal = record.NVal;
+    view.RowState = record.RowState;
+    for (std::size_t slot = 0; slot < view.texts.size(); ++slot) {
+        if (const auto& text = record.text(kLogFields[slot + 1])) view.texts[slot] = *text;
+    }
+    const std::uint16_t range = record.rangeMode ? rangeModeIdOf(*record.rangeMode) : 0;
+    appendRow(view, record.dateTimeUtcMs, range);
     if (origin == RowOrigin::Reading) ++m_unsavedReadings;
     if (m_updateDepth == 0) notifyAppended();
 }
 
-std::uint16_t LogTable::rangeModeIdOf(const std::optional<std::string>& text) {
-    if (!text) return 0;
-    const std::string_view value = cut(*text);
+void LogTable::append(const LogRecordView& record) {
+    appendRow(record, std::nullopt, 0);
+    if (m_updateDepth == 0) notifyAppended();
+}
+
+void LogTable::appendMoved(LogTable& other) {
+    if (&other == this) return;
+    const std::size_t before = m_rowCount;
+    try {
+        // Where other's texts and range modes are found here.
+        std::vector<std::uint32_t> textIds(other.m_pool.size());
+        for (std::size_t id = 0; id < textIds.size(); ++id)
+            textIds[id] = m_pool.intern(other.m_pool.text(static_cast<std::uint32_t>(id)));
+        std::vector<std::uint16_t> rangeIds(other.m_rangeModes.size() + 1, 0);
+        for (std::size_t i = 0; i < other.m_rangeModes.size(); ++i)
+            rangeIds[i + 1] = rangeModeIdOf(other.m_rangeModes[i]);
+        if (other.m_nvalStored && !m_nvalStored) {
+            m_nval.resize(m_rowCount, 0);
+            m_nvalStored = true;
+        }
+        if (m_nvalStored) m_nval.reserve(m_rowCount + other.m_rowCount);
+        for (std::size_t from = 0; from < other.m_rowCount; ++from) {
+            const std::size_t fromChunk = from >> kChunkShift;
+            const std::size_t fromIndex = from & (kChunkRows - 1);
+            Row row = other.m_chunks[fromChunk][fromIndex];
+            for (std::size_t slot = 0; slot < 5; ++slot) {
+                if ((row.nulls & nullBit(kLogFields[slot + 1])) == 0) {
+                    row.text[slot] = textIds[row.text[slot]];
+                }
+            }
+            row.range = rangeIds[row.range];
+            const bool stamped = (row.nulls & kNoDateTime) == 0;
+            nextRow() = row;
+            const std::size_t chunk = m_rowCount >> kChunkShift;
+            if (stamped) {
+                const StampChunk& stamps = other.m_stampChunks[fromChunk];
+                storeStamp(
+                    chunk, m_rowCount & (kChunkRows - 1),
+                    stamps.wide ? stamps.wide[fromIndex] : stamps.base + stamps.offsets[fromIndex]);
+            }
+            if (m_nvalStored) m_nval.push_back(other.m_nvalStored ? other.m_nval[from] : 0);
+            ++m_rowCount;
+            if (fromIndex == kChunkRows - 1) {
+                other.m_chunks[fromChunk].reset();
+                other.m_stampChunks[fromChunk] = StampChunk{};
+            }
+        }
+    } catch (...) {
+        truncate(before);
+        other.clear();
+        throw;
+    }
+    m_unsavedReadings += other.m_unsavedReadings;
+    other.clear();
+    if (m_updateDepth == 0) notifyAppended();
+}
+
+void LogTable::truncate(std::size_t rows) {
+    m_rowCount = rows;
+    const std::size_t chunks = (rows + kChunkRows - 1) >> kChunkShift;
+    m_chunks.resize(chunks);
+    m_stampChunks.resize(chunks);
+    if (m_nvalStored && m_nval.size() > rows) m_nval.resize(rows);
+}
+
+std::uint16_t LogTable::rangeModeIdOf(std::string_view text) {
+    const std::string_view value = cut(text);
     for (std::size_t i = 0; i < m_rangeModes.size(); ++i) {
         if (m_rangeModes[i] == value) return static_cast<std::uint16_t>(i + 1);
     }
@@ -199,10 +277,7 @@ void LogTable::clear() {
     m_chunks.clear();
     m_stampChunks.clear();
     m_rowCount = 0;
-    m_poolIndex.clear();
-    m_poolViews.clear();
-    m_poolBlocks.clear();
-    m_poolBlockUsed = 0;
+    m_pool.clear();
     m_nval.clear();
     m_nvalStored = false;
     m_rangeModes.clear();
@@ -221,11 +296,8 @@ void LogTable::replaceContent(LogTable& other) {
     std::swap(m_chunks, other.m_chunks);
     std::swap(m_stampChunks, other.m_stampChunks);
     std::swap(m_rowCount, other.m_rowCount);
-    std::swap(m_poolBlocks, other.m_poolBlocks);
-    std::swap(m_poolBlockUsed, other.m_poolBlockUsed);
-    std::swap(m_poolViews, other.m_poolViews);
+    std::swap(m_pool, other.m_pool);
     std::swap(m_lastTextId, other.m_lastTextId);
-    std::swap(m_poolIndex, other.m_poolIndex);
     std::swap(m_nval, other.m_nval);
     std::swap(m_nvalStored, other.m_nvalStored);
     std::swap(m_rangeModes, other.m_rangeModes);

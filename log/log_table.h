@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "log/text_pool.h"
 
 /// The fields of a log record, in table order; the data files rely on this order.
 enum class LogField : std::uint8_t { No, Time, DcAc, Value, Unit, Auto, NVal };
@@ -28,7 +29,9 @@ inline constexpr std::uint8_t kRowStateInserted = 4;
 /// "No", "Time", "DC/AC", "Value", "Unit", "Auto", "NVal".
 std::string_view logFieldName(LogField field);
 /// No and NVal hold 32-bit integers; the five others hold texts.
-bool isIntegerField(LogField field);
+constexpr bool isIntegerField(LogField field) {
+    return field == LogField::No || field == LogField::NVal;
+}
 /// Names (of fields, and of the data file's elements) compare without regard to ASCII case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 /// Field lookup by name without regard to ASCII letter case ("AUTO" and "auto" reach Auto).
@@ -69,6 +72,16 @@ struct LogRecord {
     bool operator==(const LogRecord&) const = default;
 };
 
+/// A record from a file as views into bytes the loader holds (no date-time, no range mode),
+/// so that a load of millions of rows copies no text per row. A text is std::nullopt when its
+/// field has no value.
+struct LogRecordView {
+    std::optional<std::int32_t> No;
+    std::array<std::optional<std::string_view>, 5> texts;  ///< Time, DC/AC, Value, Unit, Auto
+    std::optional<std::int32_t> NVal;
+    std::uint8_t RowState = kRowStateInserted;
+};
+
 /// Tells a view (the grid's model) what changed. Called after the change, on the thread that
 /// changed the table; a view keeps its own row count and moves it on in these calls.
 struct LogTableObserver {
@@ -80,7 +93,8 @@ struct LogTableObserver {
 
 /// The log table `cds1`: the seven fields with nulls, the row states and the change list.
 /// Rows are compact (interned texts, a few bytes per row) so that millions fit, and an append
-/// takes constant time. Single-threaded: the GUI thread owns it.
+/// takes constant time. One thread at a time: the GUI thread owns it, and a load hands it to
+/// its helper threads in turn while it waits.
 class LogTable {
 public:
     LogTable();
@@ -99,6 +113,13 @@ public:
     /// `record.RowState`. Adds the change triple (new position, 0, 4). A reading counts as
     /// unsaved until the next markSaved() or clear().
     void append(const LogRecord& record, RowOrigin origin = RowOrigin::File);
+    /// Appends a record of a file, as append(LogRecord) with RowOrigin::File.
+    void append(const LogRecordView& record);
+    /// Appends every row of `other` at the end, in order (as if each were appended here), and
+    /// leaves `other` empty; its chunks are freed as its rows move, so the two never hold the
+    /// rows twice. All or nothing: when memory runs out (std::bad_alloc) this table keeps only
+    /// the rows it had, and `other` is emptied all the same. `other`'s change list is dropped.
+    void appendMoved(LogTable& other);
     /// Empties the table and the change list and frees the text pool. Views returned by text()
     /// become invalid. No reading is unsaved afterwards.
     void clear();
@@ -125,7 +146,7 @@ public:
     std::optional<std::string_view> text(std::size_t row, LogField field) const {
         const Row& r = rowAt(row);
         if (isIntegerField(field) || (r.nulls & nullBit(field)) != 0) return std::nullopt;
-        return m_poolViews[r.text[static_cast<std::size_t>(field) - 1]];
+        return m_pool.text(r.text[static_cast<std::size_t>(field) - 1]);
     }
     /// A field as the grid shows it: integers in decimal, a field without value as "".
     std::string displayText(std::size_t row, LogField field) const;
@@ -166,8 +187,8 @@ public:
 
     /// Distinct texts held by the pool. Equal texts share one pool id, so a writer can prepare
     /// each distinct text once instead of once per row.
-    std::size_t pooledTextCount() const { return m_poolViews.size(); }
-    std::string_view pooledText(std::uint32_t id) const { return m_poolViews[id]; }
+    std::size_t pooledTextCount() const { return m_pool.size(); }
+    std::string_view pooledText(std::uint32_t id) const { return m_pool.text(id); }
     /// The pool id of a text field, or std::nullopt for a field without value.
     std::optional<std::uint32_t> textId(std::size_t row, LogField field) const {
         const Row& r = rowAt(row);
@@ -195,8 +216,6 @@ private:
     static constexpr std::size_t kChunkShift = 16;
     static constexpr std::size_t kChunkRows = std::size_t{1} << kChunkShift;
 
-    static constexpr std::size_t kPoolBlockBytes = 64 * 1024;
-
     static constexpr std::uint8_t nullBit(LogField field) {
         return static_cast<std::uint8_t>(1u << static_cast<unsigned>(field));
     }
@@ -204,11 +223,20 @@ private:
         assert(row < m_rowCount);
         return m_chunks[row >> kChunkShift][row & (kChunkRows - 1)];
     }
-    std::uint32_t intern(std::string_view text);
+    /// The pool id of `text`, which differs from the text of id `last` (the field's last).
+    std::uint32_t textIdAfter(std::uint32_t last, std::string_view text);
+    static constexpr std::size_t kNearIds = 4;
+    /// The row after the last one (a fresh chunk when needed), not yet counted.
+    Row& nextRow();
+    void appendRow(const LogRecordView& record, std::optional<std::int64_t> stamp,
+                   std::uint16_t range);
     /// Before a row's stamp is stored at `at`: allocates the chunk's stamps, or keeps them
     /// whole from now on when this one does not fit as an offset.
     static void makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t stamp);
-    std::uint16_t rangeModeIdOf(const std::optional<std::string>& text);
+    void storeStamp(std::size_t chunk, std::size_t at, std::int64_t stamp);
+    /// Drops the rows from `rows` on (memory of whole chunks beyond them is freed).
+    void truncate(std::size_t rows);
+    std::uint16_t rangeModeIdOf(std::string_view text);
     static constexpr std::size_t kMaxRangeModes = 16;
     void notifyAppended();
 
@@ -217,15 +245,10 @@ private:
     // none, so loaded rows cost nothing for them.
     std::vector<StampChunk> m_stampChunks;
     std::size_t m_rowCount = 0;
-    // Interned texts: bytes in blocks that never move, so the views and the index keys stay
-    // valid until clear().
-    std::vector<std::unique_ptr<char[]>> m_poolBlocks;
-    std::size_t m_poolBlockUsed = 0;
-    std::vector<std::string_view> m_poolViews;
+    TextPool m_pool;                              // the interned texts of all rows
     std::array<std::uint32_t, 5> m_lastTextId{};  // per text field: the id of its last text
-    std::unordered_map<std::string_view, std::uint32_t> m_poolIndex;
-    std::vector<std::int32_t> m_nval;       // one per row once any row carried an NVal
-    std::vector<std::string> m_rangeModes;  // the distinct range-mode texts, cut like fields
+    std::vector<std::int32_t> m_nval;             // one per row once any row carried an NVal
+    std::vector<std::string> m_rangeModes;        // the distinct range-mode texts, cut like fields
     bool m_nvalStored = false;
     std::vector<ChangeTriple> m_givenChanges;
     std::size_t m_derivedFrom = 0;  // rows from here on contribute (position, 0, 4)

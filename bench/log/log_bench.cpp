@@ -1,16 +1,21 @@
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/resident_memory.h"
 #include "decode/locale_info.h"
 #include "files/csv_file.h"
+#include "files/data_files.h"
 #include "files/text_file.h"
 #include "files/xml_packet.h"
 #include "journal/journal_file.h"
@@ -245,6 +250,69 @@ void BM_LoadMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMillion<false>)->Name("BM_LoadMillion/text")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMillion<true>)->Name("BM_LoadMillion/xml")->Unit(benchmark::kMillisecond);
+
+// What reading the file's bytes once costs: the floor a load stands on (the `cat` of it).
+double readOnceSeconds(const std::string& file) {
+    return secondsOf([&] {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::vector<char> buffer(std::size_t{1} << 20);
+        unsigned char sum = 0;
+        for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            sum = static_cast<unsigned char>(sum + buffer[static_cast<std::size_t>(got) - 1]);
+        benchmark::DoNotOptimize(sum);
+        ::close(fd);
+    });
+}
+
+// Ten million typical rows loaded from a file (TAB text 339 MB, XML 1.06 GB) as the Open
+// command loads them, against reading the same bytes once in the same run (the file is in the
+// page cache for both): rows_per_s, load_to_read, and the peak of resident memory during the
+// load above what was resident before (peak_MB, the touched pages of the mapped file included).
+template <bool Xml>
+void BM_LoadTenMillion(benchmark::State& state) {
+    constexpr std::int32_t kRows = 10'000'000;
+    const std::string file = scratchFile(Xml ? "vxm_bench_10m.xml" : "vxm_bench_10m.txt");
+    {
+        LogTable table;
+        fillTable(table, kRows);
+        const FileResult saved = Xml ? saveXmlPacket(table, file) : TableToTextFile(table, file);
+        if (!saved.ok) state.SkipWithError(saved.reason.c_str());
+    }
+    readOnceSeconds(file);  // into the page cache
+    double loadSeconds = 0;
+    double readSeconds = 0;
+    double peakBytes = 0;
+    for (auto _ : state) {
+        readSeconds += readOnceSeconds(file);
+        LogTable table;
+        const double before = residentBytes();
+        const bool peakKnown = resetPeakResident();
+        loadSeconds += secondsOf([&] {
+            const FileResult r = FileToTable(file, table, NumberFormat{});
+            if (!r.ok || table.rowCount() != static_cast<std::size_t>(kRows)) {
+                state.SkipWithError("load failed");
+            }
+        });
+        if (peakKnown) peakBytes = std::max(peakBytes, peakResidentBytes() - before);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["rows_per_s"] = static_cast<double>(kRows) * iterations / loadSeconds;
+    state.counters["load_s"] = loadSeconds / iterations;
+    state.counters["read_s"] = readSeconds / iterations;
+    state.counters["load_to_read"] = loadSeconds / readSeconds;
+    state.counters["peak_MB"] = peakBytes / 1e6;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadTenMillion<false>)
+    ->Name("BM_LoadTenMillion/text")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTenMillion<true>)
+    ->Name("BM_LoadTenMillion/xml")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

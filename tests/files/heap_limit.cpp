@@ -2,16 +2,19 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-std::size_t g_live = 0;
-std::size_t g_limit = 0;  // 0: no limit
+// Atomic: a load's helper threads allocate too.
+std::atomic<std::size_t> g_live = 0;
+std::atomic<std::size_t> g_limit = 0;  // 0: no limit
 
 void* allocate(std::size_t size) noexcept {
-    if (g_limit != 0 && g_live + size > g_limit) return nullptr;
+    const std::size_t limit = g_limit.load();
+    if (limit != 0 && g_live.load() + size > limit) return nullptr;
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p != nullptr) g_live += malloc_usable_size(p);
     return p;

@@ -86,29 +86,35 @@ using OutOfMemory = ScratchFolder;
 
 TEST_F(OutOfMemory, TextLoadFailsKeepingTheRecordsBeforeAndTheTableWorking) {
     const std::string file = path("many.txt");
-    writeBytes(file, manyRecords(200'000));
-    LogTable table;
-    table.append(makeRecord(1, "earlier", {}, {}, {}, {}));
-    FileResult result;
-    {
-        const HeapLimit limit(2 * kMiB);
-        result = FileToTable(file, table, NumberFormat{});
+    const std::string bytes = manyRecords(200'000);
+    writeBytes(file, bytes);
+    // The whole file on this thread (it is too small to be cut), and cut into pieces loaded
+    // side by side, each running out on its own.
+    for (const bool inPieces : {false, true}) {
+        LogTable table;
+        table.append(makeRecord(1, "earlier", {}, {}, {}, {}));
+        FileResult result;
+        {
+            const HeapLimit limit(2 * kMiB);
+            result = inPieces ? loadTextTable(bytes, table, NumberFormat{}, LoadSplit{4, 1})
+                              : FileToTable(file, table, NumberFormat{});
+        }
+        EXPECT_FALSE(result.ok) << inPieces;
+        EXPECT_EQ(result.message, "Failed to Load File!");
+        EXPECT_EQ(result.caption, "Error");
+        EXPECT_EQ(result.reason, "Out of memory");
+        ASSERT_GT(result.line, 2u);
+        // The earlier record and those of the lines before the failing one stay, whole.
+        ASSERT_EQ(table.rowCount(), result.line - 1) << inPieces;
+        EXPECT_EQ(table.record(0), makeRecord(1, "earlier", {}, {}, {}, {}));
+        EXPECT_EQ(table.record(1), makeRecord(1, "t1", "DC", "v1", "V", "pass"));
+        const std::size_t last = table.rowCount() - 1;
+        EXPECT_EQ(table.record(last),
+                  makeRecord(static_cast<std::int32_t>(last), "t" + std::to_string(last), "DC",
+                             "v" + std::to_string(last), "V", "pass"));
+        table.append(makeRecord(9, "after", {}, {}, {}, {}));
+        EXPECT_EQ(table.record(last + 1), makeRecord(9, "after", {}, {}, {}, {}));
     }
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Failed to Load File!");
-    EXPECT_EQ(result.caption, "Error");
-    EXPECT_EQ(result.reason, "Out of memory");
-    ASSERT_GT(result.line, 2u);
-    // The earlier record and those of the lines before the failing one stay, whole.
-    ASSERT_EQ(table.rowCount(), result.line - 1);
-    EXPECT_EQ(table.record(0), makeRecord(1, "earlier", {}, {}, {}, {}));
-    EXPECT_EQ(table.record(1), makeRecord(1, "t1", "DC", "v1", "V", "pass"));
-    const std::size_t last = table.rowCount() - 1;
-    EXPECT_EQ(table.record(last),
-              makeRecord(static_cast<std::int32_t>(last), "t" + std::to_string(last), "DC",
-                         "v" + std::to_string(last), "V", "pass"));
-    table.append(makeRecord(9, "after", {}, {}, {}, {}));
-    EXPECT_EQ(table.record(last + 1), makeRecord(9, "after", {}, {}, {}, {}));
 }
 
 TEST_F(OutOfMemory, XmlLoadFailsLeavingTheTableAsItWasAndWorking) {
@@ -149,6 +155,31 @@ TEST(OutOfMemoryTable, FailedAppendLeavesTheTableConsistent) {
     table.append(makeRecord(7, {}, {}, {}, {}, {}, 5));
     EXPECT_EQ(table.record(100'000), makeRecord(7, {}, {}, {}, {}, {}, 5));
     EXPECT_EQ(table.record(99'999), makeRecord(99'999, {}, {}, {}, {}, {}));
+}
+
+// Moving a loader's rows in is all or nothing: running out of memory halfway leaves the rows
+// that were there, and the table keeps working.
+TEST(OutOfMemoryTable, FailedMoveOfAnotherTablesRowsLeavesTheRowsThatWereThere) {
+    LogTable table;
+    table.append(makeRecord(1, "earlier", {}, {}, {}, {}));
+    LogTable other;
+    for (std::int32_t i = 0; i < 200'000; ++i)
+        other.append(makeRecord(i, "t" + std::to_string(i % 10), "DC", "1", "V", "pass", i));
+    bool threw = false;
+    try {
+        // Room for the texts and the NVal column, not for the rows' second chunk.
+        const HeapLimit limit(kMiB);
+        table.appendMoved(other);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(other.empty());
+    ASSERT_EQ(table.rowCount(), 1u);
+    EXPECT_EQ(table.record(0), makeRecord(1, "earlier", {}, {}, {}, {}));
+    table.append(makeRecord(2, "after", {}, {}, {}, {}, 3));
+    EXPECT_EQ(table.record(1), makeRecord(2, "after", {}, {}, {}, {}, 3));
+    EXPECT_EQ(table.changeList(), (std::vector<ChangeTriple>{{1, 0, 4}, {2, 0, 4}}));
 }
 
 TEST_F(OutOfMemory, SavesFailKeepingTheEarlierFile) {

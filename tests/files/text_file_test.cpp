@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "files/data_files.h"
+#include "files/load_split.h"
 #include "test_files_fixture.h"
 
 namespace {
@@ -231,6 +233,135 @@ TEST(TextFile, ATornLastLineIsDroppedAndNamed) {
         }
     }
 }
+
+// Pieces end just after a LF, so no line and no CR LF is ever cut; lines too long for the
+// pieces asked (or no LF at all) give fewer pieces.
+TEST(LoadSplit, CutsJustAfterLineFeedsIntoAtMostThePiecesAsked) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        LoadSplit split;
+        std::size_t pieces;
+    } cases[] = {
+        {"CrLfLines", "1 a\r\n2 b\r\n3 c\r\n4 d\r\n", {2, 1}, 2},
+        {"ManyPieces",
+         std::string(40, 'w') + "\n" + std::string(40, 'x') + "\n" + std::string(40, 'y') + "\n" +
+             std::string(40, 'z') + "\n",
+         {3, 1},
+         3},
+        {"NoLineFeed", "1 a\r2 b\r3 c\r", {4, 1}, 1},
+        {"OneLongLine", std::string(100, 'x') + "\ny\n", {4, 1}, 2},
+        {"SmallerThanAPiece", "1 a\n2 b\n", {8, 1 << 20}, 1},
+        {"NoPiecesAskedIsOne", "1 a\n2 b\n", {0, 1}, 1},
+        {"Empty", "", {2, 1}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::size_t> ends = splitAfterLineEnds(c.bytes, c.split);
+        ASSERT_EQ(ends.size(), c.pieces) << c.name;
+        EXPECT_EQ(ends.back(), c.bytes.size()) << c.name;
+        for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+            EXPECT_EQ(c.bytes[ends[k] - 1], '\n') << c.name;
+            EXPECT_LT(ends[k], ends[k + 1]) << c.name;
+        }
+    }
+}
+
+// Large files load in pieces on several threads. Whatever the pieces, the outcome is the one
+// line-by-line load's: the same records behind those already there, the same failure with the
+// same line, the same torn last line. Lines are of one length (special lines padded with
+// blanks), so a special line lands where the case puts it relative to the pieces.
+enum class Place { None, FirstPiece, BeforeSplit, AtSplit, LastPiece, LastLine };
+
+struct SplitCase {
+    const char* name;
+    const char* lineEnd;
+    std::string special;  // the content of the special line
+    Place where;
+    bool endsWithLineEnd = true;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TextLoadInPieces : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(TextLoadInPieces, GivesTheOneThreadOutcome) {
+    const SplitCase& c = GetParam();
+    constexpr std::size_t kLines = 120;
+    const auto lineOf = [](std::size_t i) {
+        char no[8];
+        std::snprintf(no, sizeof no, "%06zu", i + 1);
+        return std::string(no) + "\t10:00:" + std::to_string(10 + i % 50) + "\tDC\t12.34\tV\tpass";
+    };
+    const std::size_t lineLength = lineOf(0).size();
+    ASSERT_LE(c.special.size(), lineLength) << "a special line must fit the lines' length";
+    for (const std::size_t parts : {2, 3, 5}) {
+        const LoadSplit split{parts, 1};
+        std::vector<std::string> lines;
+        std::string body;
+        for (std::size_t i = 0; i < kLines; ++i) {
+            lines.push_back(lineOf(i));
+            body += lines.back() + c.lineEnd;
+        }
+        const std::vector<std::size_t> ends = splitAfterLineEnds(body, split);
+        ASSERT_EQ(ends.size(), parts) << "the lines are cut into the pieces asked for";
+        const std::size_t fullLine = lineLength + std::string_view(c.lineEnd).size();
+        const std::size_t at = ends[0] / fullLine;  // the first line of the second piece
+        const std::size_t special = c.where == Place::FirstPiece    ? 2
+                                    : c.where == Place::BeforeSplit ? at - 1
+                                    : c.where == Place::AtSplit     ? at
+                                    : c.where == Place::LastPiece   ? kLines - 2
+                                                                    : kLines - 1;
+        if (c.where != Place::None) {
+            lines[special] = c.special + std::string(lineLength - c.special.size(), ' ');
+        }
+        std::string bytes = kHeader;
+        for (std::size_t i = 0; i < kLines; ++i) {
+            bytes += lines[i];
+            if (i + 1 < kLines || c.endsWithLineEnd) bytes += c.lineEnd;
+        }
+        LogTable oneThread;
+        LogTable inPieces;
+        for (LogTable* table : {&oneThread, &inPieces})
+            table->append(makeRecord(-1, "there before", {}, {}, {}, {}));
+        const FileResult expected =
+            loadTextTable(bytes, oneThread, NumberFormat{}, LoadSplit{1, 0});
+        const FileResult actual = loadTextTable(bytes, inPieces, NumberFormat{}, split);
+        EXPECT_EQ(actual.ok, expected.ok) << parts;
+        EXPECT_EQ(actual.message, expected.message) << parts;
+        EXPECT_EQ(actual.line, expected.line) << parts;
+        EXPECT_EQ(actual.reason, expected.reason) << parts;
+        EXPECT_EQ(actual.warning, expected.warning) << parts;
+        EXPECT_EQ(recordsOf(inPieces), recordsOf(oneThread)) << parts;
+        EXPECT_EQ(inPieces.changeList(), oneThread.changeList()) << parts;
+        if (c.where != Place::None && !expected.ok) {
+            EXPECT_EQ(expected.line, special + 2) << "the fault is where the case put it";
+        }
+    }
+}
+
+const std::string kBadNumber = "x00001\t10:00:10\tDC\t12.34\tV\tpass";
+const std::string kEightFields = "1\t2\t3\t4\t5\t6\t7\t8";
+
+const SplitCase kSplitCases[] = {
+    {"AllLoadCrLf", "\r\n", "", Place::None},
+    {"AllLoadLf", "\n", "", Place::None},
+    {"BadNumberInTheFirstPiece", "\r\n", kBadNumber, Place::FirstPiece},
+    {"BadNumberOnTheLastLineOfAPiece", "\r\n", kBadNumber, Place::BeforeSplit},
+    {"BadNumberOnTheFirstLineOfAPiece", "\n", kBadNumber, Place::AtSplit},
+    {"EightFieldsInTheLastPiece", "\r\n", kEightFields, Place::LastPiece},
+    {"BadNumberOnTheLastLine", "\n", kBadNumber, Place::LastLine},
+    {"OpenQuoteBeforeTheSplit", "\r\n", "7 \"a b\"\"c\" \"open end", Place::BeforeSplit},
+    {"OpenQuoteAtTheSplit", "\n", "7\t\"open \"\" quote", Place::AtSplit},
+    {"BlankLineAtTheSplit", "\r\n", "", Place::AtSplit},
+    {"LoneCrLinesAtTheSplit", "\r\n", "8 a\r9 b\r\r10 c", Place::AtSplit},
+    {"TornLastLine", "\r\n", "000120\t10:00", Place::LastLine, false},
+    {"WholeLastLineWithoutLineEnd", "\n", "", Place::None, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileToTable, TextLoadInPieces, testing::ValuesIn(kSplitCases),
+                         [](const testing::TestParamInfo<SplitCase>& p) { return p.param.name; });
 
 // A NUL does not end the file: 300 records with NULs among them all load.
 TEST(TextFile, ANulNeverCutsTheFileShort) {

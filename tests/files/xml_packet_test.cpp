@@ -293,6 +293,112 @@ const PlaceCase kPlaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(XmlPacket, XmlFaultPlace, testing::ValuesIn(kPlaceCases),
                          [](const testing::TestParamInfo<PlaceCase>& p) { return p.param.name; });
 
+// Large packets read their rows on several threads. Whatever the cuts, the outcome is the one
+// thread's: the same records and change list, or the same fault at the same line and column.
+// Each case changes the rows of a written packet; faults go to every row near where the cuts
+// fall (a third, half and two thirds of the way), so some sit right at a cut.
+struct RowsCase {
+    const char* name;
+    std::string (*row)(std::size_t i, const std::string& written);  // a ROW as the case has it
+    std::string between;                                            // between two rows
+    bool utf8 = false;
+    std::size_t cutAt = 0;  // the packet ends this many bytes early; 0: whole
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class XmlReadInPieces : public testing::TestWithParam<RowsCase> {};
+
+std::string packetOf(const RowsCase& c, std::size_t rows, std::size_t faultRow,
+                     const std::string& fault) {
+    std::string packet = c.utf8 ? "\xEF\xBB\xBF" + kMeta : kMeta;
+    packet += "<PARAMS CHANGE_LOG=\"1 0 4\"/></METADATA><ROWDATA>";
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string written = "<ROW RowState=\"4\" No=\"" + std::to_string(i + 1) +
+                                    "\" Time=\"10:00:" + std::to_string(10 + i % 50) +
+                                    "\" DC/AC=\"DC\" Value=\"1." + std::to_string(i % 7) +
+                                    "\" Unit=\"V\" Auto=\"pass\"/>";
+        packet += i == faultRow ? fault : c.row(i, written);
+        packet += c.between;
+    }
+    packet += "</ROWDATA></DATAPACKET>";
+    return packet.substr(0, packet.size() - c.cutAt);
+}
+
+TEST_P(XmlReadInPieces, GivesTheOneThreadOutcome) {
+    const RowsCase& c = GetParam();
+    constexpr std::size_t kRows = 150;
+    std::vector<std::size_t> faultRows{kRows};  // none
+    for (const std::size_t near : {kRows / 3, kRows / 2, kRows * 2 / 3}) {
+        for (std::size_t i = near - 3; i <= near + 3; ++i)
+            faultRows.push_back(i);
+    }
+    faultRows.push_back(0);
+    faultRows.push_back(kRows - 1);
+    const std::string faults[] = {"<ROW RowState=\"x\" No=\"1\"/>", "<ROW No=\"one\"/>",
+                                  "<ROW No=\"1\" Time=\"unterminated/>"};
+    for (const std::string& fault : faults) {
+        for (const std::size_t faultRow : faultRows) {
+            const std::string packet = packetOf(c, kRows, faultRow, fault);
+            LogTable oneThread;
+            const FileResult expected = loadXmlPacket(packet, oneThread, LoadSplit{1, 0});
+            for (const std::size_t parts : {2, 3, 5}) {
+                LogTable inPieces;
+                const FileResult actual = loadXmlPacket(packet, inPieces, LoadSplit{parts, 1});
+                const std::string where = fault + " at row " + std::to_string(faultRow) + " in " +
+                                          std::to_string(parts) + " pieces";
+                ASSERT_EQ(actual.ok, expected.ok) << where;
+                EXPECT_EQ(actual.message, expected.message) << where;
+                EXPECT_EQ(actual.line, expected.line) << where;
+                EXPECT_EQ(actual.column, expected.column) << where;
+                EXPECT_EQ(actual.reason, expected.reason) << where;
+                ASSERT_EQ(recordsOf(inPieces), recordsOf(oneThread)) << where;
+                EXPECT_EQ(inPieces.changeList(), oneThread.changeList()) << where;
+            }
+            if (faultRow == kRows && c.cutAt == 0) {
+                EXPECT_TRUE(expected.ok) << expected.reason;
+                EXPECT_GE(oneThread.rowCount(), kRows / 2) << "the rows outside comments";
+            }
+        }
+    }
+}
+
+const RowsCase kRowsCases[] = {
+    {"WrittenRows", [](std::size_t, const std::string& w) { return w; }, ""},
+    {"LineBreaksBetweenRows", [](std::size_t, const std::string& w) { return w; }, "\r\n  "},
+    {"RowTagsInsideValues",
+     [](std::size_t i, const std::string&) {
+         return "<ROW No=\"" + std::to_string(i) + "\" Time='<ROW No=\"7\"/>' Unit=\"<ROW \"/>";
+     },
+     ""},
+    {"RowsInsideComments",
+     [](std::size_t i, const std::string& w) { return i % 10 < 5 ? w : "<!-- " + w + " -->"; },
+     "\n"},
+    {"RowsWithEndTags",
+     [](std::size_t i, const std::string& w) {
+         return i % 2 == 0 ? w : w.substr(0, w.size() - 2) + "></ROW>";
+     },
+     ""},
+    {"EntitiesInUtf8",
+     [](std::size_t i, const std::string&) {
+         return "<ROW No=\"&#" + std::to_string(49 + i % 9) +
+                ";\" Time=\"a&amp;b \xC3\xA9\" Unit=\"&#xB0;C\" Auto=\"pass\"/>";
+     },
+     " ", true},
+    {"AttributesInOtherOrdersAndCases",
+     [](std::size_t i, const std::string&) {
+         return i % 3 == 0 ? "<ROW auto=\"Fail\" NO=\"" + std::to_string(i) + "\" nval=\"-3\"/>"
+                           : "<ROW Unit=\"mV\" No=\"" + std::to_string(i) + "\" Auto=\"pass\"/>";
+     },
+     ""},
+    {"PacketEndsEarly", [](std::size_t, const std::string& w) { return w; }, "", false, 30},
+};
+
+INSTANTIATE_TEST_SUITE_P(XmlPacket, XmlReadInPieces, testing::ValuesIn(kRowsCases),
+                         [](const testing::TestParamInfo<RowsCase>& p) { return p.param.name; });
+
 TEST(XmlPacket, DiagnosticsQuoteOnlyTheStartOfAHugeValue) {
     const std::string huge(1 << 20, '7');
     LogTable table;

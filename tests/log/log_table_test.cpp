@@ -133,6 +133,17 @@ TEST(LogTable, KeepsStampsAcrossChunksThatNarrowAndWiden) {
     }
     for (int row = 0; row < kRows; ++row)
         ASSERT_EQ(table.dateTimeUtcMs(static_cast<std::size_t>(row)), stampOf(row)) << row;
+
+    // Moved in behind a row of another day, the stamps land in other chunks and stay the same.
+    LogTable behind;
+    LogRecord first = reading(0, "00:00:00", "1");
+    first.dateTimeUtcMs = kStart + 400 * kDay;
+    behind.append(first);
+    behind.appendMoved(table);
+    ASSERT_EQ(behind.rowCount(), static_cast<std::size_t>(kRows) + 1);
+    EXPECT_EQ(behind.dateTimeUtcMs(0), first.dateTimeUtcMs);
+    for (int row = 0; row < kRows; ++row)
+        ASSERT_EQ(behind.dateTimeUtcMs(static_cast<std::size_t>(row) + 1), stampOf(row)) << row;
 }
 
 // The range mode rides in a row without making it larger; a flood of distinct texts (never from
@@ -191,6 +202,77 @@ TEST(LogTable, TakesOverTheContentOfAnotherTable) {
     table.append(reading(9, "new", "5"));
     EXPECT_EQ(table.pooledTextCount(), 6u) << "equal texts still share the pool";
     EXPECT_EQ(events, (std::vector<std::string>{"reset 2", "2+1"}));
+}
+
+// A loader on another thread fills a table of its own; its rows then move behind the rows
+// already here (at any offset to the chunk edges) exactly as if they had been appended here:
+// texts shared with this table's pool, date-times, NVal, range modes and nulls kept.
+TEST(LogTable, AppendsTheRowsOfAnotherTableAsIfAppendedHere) {
+    const auto recordOf = [](int i) {
+        LogRecord r = reading(i, "t" + std::to_string(i % 300), std::to_string(i % 7));
+        if (i % 5 == 0) r.DcAc.reset();
+        if (i % 11 == 0) r.No.reset();
+        if (i == 65540) r.NVal = -i;
+        if (i % 3 == 0) r.dateTimeUtcMs = std::int64_t{i} * 1000;
+        if (i % 4 == 0) r.rangeMode = i % 8 == 0 ? "AUTO" : "MANU";
+        r.RowState = static_cast<std::uint8_t>(i % 2 == 0 ? 4 : 0);
+        return r;
+    };
+    for (const int here : {0, 3, 65535}) {
+        LogTable expected;
+        LogTable table;
+        for (int i = 0; i < here; ++i) {
+            expected.append(recordOf(i));
+            table.append(recordOf(i));
+        }
+        std::vector<std::string> events;
+        table.addObserver({[&](std::size_t first, std::size_t count) {
+                               events.push_back(std::to_string(first) + "+" +
+                                                std::to_string(count));
+                           },
+                           {}});
+        LogTable other;
+        other.replaceChangeList({{9, 9, 9}});
+        for (int i = here; i < here + 70000; ++i) {
+            expected.append(recordOf(i));
+            other.append(recordOf(i));
+        }
+        table.appendMoved(other);
+        ASSERT_EQ(table.rowCount(), expected.rowCount()) << here;
+        for (std::size_t row = 0; row < expected.rowCount(); ++row)
+            ASSERT_EQ(table.record(row), expected.record(row)) << here << " row " << row;
+        EXPECT_EQ(table.pooledTextCount(), expected.pooledTextCount()) << here;
+        EXPECT_EQ(table.changeList(), expected.changeList()) << here;
+        EXPECT_TRUE(other.empty());
+        EXPECT_EQ(events, (std::vector<std::string>{std::to_string(here) + "+70000"}));
+    }
+}
+
+// The view a loader appends from stores what the same record appended whole would.
+TEST(LogTable, AppendsARecordViewLikeTheRecord) {
+    LogTable viaRecords;
+    LogTable viaViews;
+    const std::string longText(30, 'x');
+    const std::optional<std::string> texts[] = {"10:15:30", std::nullopt, "", longText, "V"};
+    LogRecord record;
+    record.No = -5;
+    record.NVal = 9;
+    record.RowState = 0;
+    LogRecordView view;
+    view.No = -5;
+    view.NVal = 9;
+    view.RowState = 0;
+    for (std::size_t slot = 0; slot < 5; ++slot) {
+        record.text(kLogFields[slot + 1]) = texts[slot];
+        if (texts[slot]) view.texts[slot] = *texts[slot];
+    }
+    viaRecords.append(record);
+    viaViews.append(view);
+    viaRecords.append(LogRecord{});
+    viaViews.append(LogRecordView{});
+    EXPECT_EQ(viaViews.record(0), viaRecords.record(0));
+    EXPECT_EQ(viaViews.record(1), viaRecords.record(1));
+    EXPECT_EQ(viaViews.text(0, LogField::Unit), std::string(20, 'x'));
 }
 
 TEST(LogTable, ChangeListFollowsAppendsLoadsAndClear) {
