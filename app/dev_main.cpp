@@ -4,7 +4,9 @@
 // VXM90_EXIT_WHEN_SHOWN: end once the window has been painted. VXM90_CONNECT_USB: click
 // "USB Connection" once the window is shown (with VXM90_SIMULATED_CABLE=1, the simulated cable
 // connects as if the user had clicked). VXM90_DARK_PALETTE: the Fusion style with a dark
-// palette, to see the window as users of a dark desktop do.
+// palette, to see the window as users of a dark desktop do. VXM90_OPEN_PREVIEW=MS: the File
+// menu's Print... is triggered MS milliseconds after the window is shown.
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -76,6 +78,12 @@ int main(int argc, char** argv) {
         startFeed(window, qEnvironmentVariable("VXM90_FEED_FILE"));
         if (qEnvironmentVariableIsSet("VXM90_CONNECT_USB")) {
             QTimer::singleShot(0, &window, [&window] { window.USBCon()->click(); });
+        }
+        bool delayGiven = false;
+        const int previewDelay = qEnvironmentVariableIntValue("VXM90_OPEN_PREVIEW", &delayGiven);
+        if (delayGiven) {
+            QTimer::singleShot(std::max(0, previewDelay), &window,
+                               [&window] { window.printAction()->trigger(); });
         }
         if (qEnvironmentVariableIsSet("VXM90_EXIT_WHEN_SHOWN")) {
             window.clientArea()->installEventFilter(new ExitWhenPainted(&window));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the window under a virtual X server with the simulated meter's packets, clicks its
-# print button as a user would and writes a PNG of the screen with the print preview open
+# Runs the window under a virtual X server with the simulated meter's packets, triggers the
+# File menu's Print... after 6 s and writes a PNG of the screen with the print preview open
 # beside the window (default docs/preview.png). VXM_BUILD_DIR picks the Release build
 # directory (default build/release).
 set -euo pipefail
@@ -16,15 +16,11 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/shoot.sh" <<SHOT
 #!/usr/bin/env bash
 set -euo pipefail
-XDG_STATE_HOME="$work/state" VXM90_FEED_FILE="$work/feed.bin" "$PWD/$build/app/vxm90-dev" &
+XDG_STATE_HOME="$work/state" VXM90_FEED_FILE="$work/feed.bin" VXM90_OPEN_PREVIEW=6000 \
+    "$PWD/$build/app/vxm90-dev" &
 pid=\$!
-sleep 6
-window=\$(xdotool search --sync --name "VXM-90 Interface Program" | head -n 1)
-# The print button: the log bar lies at (4, 216) of the client area, the button at (275, 12)
-# in it; the menu bar stands above the client area.
-menu=\$(( \$(xdotool getwindowgeometry --shell "\$window" | sed -n 's/^HEIGHT=//p') - 509 ))
-xdotool mousemove --window "\$window" \$((4 + 275 + 11)) \$((menu + 216 + 12 + 10)) click 1
-preview=\$(xdotool search --sync --name "Print Preview" | head -n 1)
+window=\$(timeout 60 xdotool search --sync --name "VXM-90 Interface Program" | head -n 1)
+preview=\$(timeout 60 xdotool search --sync --name "Print Preview" | head -n 1)
 # No window manager places them: side by side.
 xdotool windowmove "\$window" 10 200 windowmove "\$preview" 700 10
 sleep 3
