@@ -80,34 +80,23 @@ const std::optional<std::int32_t>& LogRecord::integer(LogField field) const {
 LogTable::LogTable() = default;
 LogTable::~LogTable() = default;
 
-void LogTable::makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t stamp) {
-    if (chunk.wide) return;
-    if (!chunk.offsets) {
+void LogTable::StampChunk::makeRoom(std::size_t i, std::int64_t stamp) {
+    if (wide) return;
+    if (!offsets) {
         // Zeroed, so that widening may copy the places of rows without a stamp too.
-        chunk.offsets = std::make_unique<std::uint32_t[]>(kChunkRows);
-        chunk.base = stamp;
+        offsets = std::make_unique<std::uint32_t[]>(kChunkRows);
+        base = stamp;
         return;
     }
-    const bool fits = stamp >= chunk.base &&
-                      static_cast<std::uint64_t>(stamp) - static_cast<std::uint64_t>(chunk.base) <=
-                          std::numeric_limits<std::uint32_t>::max();
+    const bool fits =
+        stamp >= base && static_cast<std::uint64_t>(stamp) - static_cast<std::uint64_t>(base) <=
+                             std::numeric_limits<std::uint32_t>::max();
     if (fits) return;
-    auto wide = std::make_unique_for_overwrite<std::int64_t[]>(kChunkRows);
-    for (std::size_t i = 0; i < at; ++i)
-        wide[i] = chunk.base + chunk.offsets[i];
-    chunk.wide = std::move(wide);
-    chunk.offsets.reset();
-}
-
-void LogTable::storeStamp(std::size_t chunk, std::size_t at, std::int64_t stamp) {
-    StampChunk& stamps = m_stampChunks[chunk];
-    makeRoomForStamp(stamps, at, stamp);
-    if (stamps.wide) {
-        stamps.wide[at] = stamp;
-    } else {
-        stamps.offsets[at] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(stamp) -
-                                                        static_cast<std::uint64_t>(stamps.base));
-    }
+    auto whole = std::make_unique_for_overwrite<std::int64_t[]>(kChunkRows);
+    for (std::size_t k = 0; k < i; ++k)
+        whole[k] = base + offsets[k];
+    wide = std::move(whole);
+    offsets.reset();
 }
 
 LogTable::Row& LogTable::nextRow() {
@@ -140,7 +129,8 @@ void LogTable::appendRow(const LogRecordView& record, std::optional<std::int64_t
     Row& row = nextRow();
     const std::size_t chunk = m_rowCount >> kChunkShift;
     // Room first: a failed allocation leaves the table as it was.
-    if (stamp) makeRoomForStamp(m_stampChunks[chunk], m_rowCount & (kChunkRows - 1), *stamp);
+    const std::size_t at = m_rowCount & (kChunkRows - 1);
+    if (stamp) m_stampChunks[chunk].makeRoom(at, *stamp);
     std::uint8_t nulls = 0;
     row.state = record.RowState;
     row.no = record.No.value_or(0);
@@ -166,7 +156,7 @@ void LogTable::appendRow(const LogRecordView& record, std::optional<std::int64_t
     if (!record.NVal) nulls |= nullBit(LogField::NVal);
     row.range = range;
     if (stamp) {
-        storeStamp(chunk, m_rowCount & (kChunkRows - 1), *stamp);
+        m_stampChunks[chunk].put(at, *stamp);
     } else {
         nulls |= kNoDateTime;
     }
@@ -223,10 +213,10 @@ void LogTable::appendMoved(LogTable& other) {
             nextRow() = row;
             const std::size_t chunk = m_rowCount >> kChunkShift;
             if (stamped) {
-                const StampChunk& stamps = other.m_stampChunks[fromChunk];
-                storeStamp(
-                    chunk, m_rowCount & (kChunkRows - 1),
-                    stamps.wide ? stamps.wide[fromIndex] : stamps.base + stamps.offsets[fromIndex]);
+                const std::int64_t stamp = other.m_stampChunks[fromChunk].at(fromIndex);
+                StampChunk& stamps = m_stampChunks[chunk];
+                stamps.makeRoom(m_rowCount & (kChunkRows - 1), stamp);
+                stamps.put(m_rowCount & (kChunkRows - 1), stamp);
             }
             if (m_nvalStored) m_nval.push_back(other.m_nvalStored ? other.m_nval[from] : 0);
             ++m_rowCount;

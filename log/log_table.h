@@ -164,9 +164,7 @@ public:
     std::optional<std::int64_t> dateTimeUtcMs(std::size_t row) const {
         const Row& r = rowAt(row);
         if ((r.nulls & kNoDateTime) != 0) return std::nullopt;
-        const StampChunk& chunk = m_stampChunks[row >> kChunkShift];
-        const std::size_t at = row & (kChunkRows - 1);
-        return chunk.wide ? chunk.wide[at] : chunk.base + chunk.offsets[at];
+        return m_stampChunks[row >> kChunkShift].at(row & (kChunkRows - 1));
     }
     LogRecord record(std::size_t row) const;
 
@@ -211,6 +209,19 @@ private:
         std::int64_t base = 0;
         std::unique_ptr<std::uint32_t[]> offsets;
         std::unique_ptr<std::int64_t[]> wide;
+
+        std::int64_t at(std::size_t i) const { return wide ? wide[i] : base + offsets[i]; }
+        /// Before stamp is put at i: allocates the stamps, or keeps them whole from now on when
+        /// this one does not fit as an offset. The only step that may throw.
+        void makeRoom(std::size_t i, std::int64_t stamp);
+        void put(std::size_t i, std::int64_t stamp) {
+            if (wide) {
+                wide[i] = stamp;
+            } else {
+                offsets[i] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(stamp) -
+                                                        static_cast<std::uint64_t>(base));
+            }
+        }
     };
     static constexpr std::uint8_t kNoDateTime = 0x80;
     static constexpr std::size_t kChunkShift = 16;
@@ -230,10 +241,6 @@ private:
     Row& nextRow();
     void appendRow(const LogRecordView& record, std::optional<std::int64_t> stamp,
                    std::uint16_t range);
-    /// Before a row's stamp is stored at `at`: allocates the chunk's stamps, or keeps them
-    /// whole from now on when this one does not fit as an offset.
-    static void makeRoomForStamp(StampChunk& chunk, std::size_t at, std::int64_t stamp);
-    void storeStamp(std::size_t chunk, std::size_t at, std::int64_t stamp);
     /// Drops the rows from `rows` on (memory of whole chunks beyond them is freed).
     void truncate(std::size_t rows);
     std::uint16_t rangeModeIdOf(std::string_view text);
