@@ -106,31 +106,28 @@ MeterSimulator::~MeterSimulator() = default;
 MeterSimulator::MeterSimulator(MeterSimulator&&) noexcept = default;
 MeterSimulator& MeterSimulator::operator=(MeterSimulator&&) noexcept = default;
 
-SimPacket MeterSimulator::next() {
-    if (m_realistic) {
-        ++m_packets;
-        const SimReading reading = m_realistic->next();
-        SimPacket packet;
-        packet.step = reading.step;
-        packet.display = reading.display;
-        packet.bytes = encodePacket(packet.display);
-        return packet;
-    }
+SimReading MeterSimulator::coverageReading() {
     const std::span<const SimStep> steps = simScenario();
-    const std::uint64_t stepIndex = (m_packets / kPacketsPerStep) % steps.size();
-    const bool firstOfStep = m_packets % kPacketsPerStep == 0;
-    ++m_packets;
-
-    SimPacket packet;
-    packet.step = &steps[stepIndex];
-    const SimStep& step = *packet.step;
+    const SimStep& step = steps[(m_packets / kPacketsPerStep) % steps.size()];
     std::int32_t value = step.value;
+    const bool firstOfStep = m_packets % kPacketsPerStep == 0;
     if (!firstOfStep && step.jitter > 0) value += m_values.between(-step.jitter, step.jitter);
-    packet.display.flags = step.flags;
-    packet.display.point = step.point;
-    packet.display.overload = step.overload;
-    packet.display.negative = value < 0;
-    packet.display.count = std::abs(value);
+    SimReading reading;
+    reading.step = &step;
+    reading.display.flags = step.flags;
+    reading.display.point = step.point;
+    reading.display.overload = step.overload;
+    reading.display.negative = value < 0;
+    reading.display.count = std::abs(value);
+    return reading;
+}
+
+SimPacket MeterSimulator::next() {
+    const SimReading reading = m_realistic ? m_realistic->next() : coverageReading();
+    ++m_packets;
+    SimPacket packet;
+    packet.step = reading.step;
+    packet.display = reading.display;
     packet.bytes = encodePacket(packet.display);
     return packet;
 }

@@ -12,6 +12,7 @@
 #include "sim/sim_random.h"
 
 class RealisticMeter;
+struct SimReading;
 
 /// How the program turns a step's reading into its number (the value it logs and plots).
 enum class NumericKind : std::uint8_t {
@@ -90,6 +91,9 @@ public:
     std::uint64_t packetsMade() const { return m_packets; }
 
 private:
+    /// The coverage walk's reading for the packet about to be made.
+    SimReading coverageReading();
+
     SimRandom m_values;
     SimRandom m_splits;
     std::unique_ptr<RealisticMeter> m_realistic;  ///< null for the coverage scenario

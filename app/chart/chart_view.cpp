@@ -109,12 +109,7 @@ void ChartView::addPoint(int series, double y) {
         m_values.push_back(y);
     }
     ++count;
-    if (m_automatic) {
-        applyBottomWindow();
-    } else {
-        syncDrawnPoints();
-    }
-    scheduleReplot();
+    pointsChanged();
 }
 
 void ChartView::clearSeries(int series) {
@@ -127,12 +122,18 @@ void ChartView::clearSeries(int series) {
     } else {
         m_data->removeAfter(kept - 0.5);  // removes keys above the given one
     }
+    pointsChanged();
+}
+
+void ChartView::pointsChanged() {
+    // While automatic the window follows the points (and draws them); else only what is drawn
+    // may change.
     if (m_automatic) {
         applyBottomWindow();
     } else {
         syncDrawnPoints();
+        scheduleReplot();
     }
-    scheduleReplot();
 }
 
 void ChartView::syncDrawnPoints() {

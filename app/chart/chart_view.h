@@ -80,6 +80,8 @@ private:
     void applyBottomWindow();
     /// Brings the drawn container in line with the axis's window and the values.
     void syncDrawnPoints();
+    /// After points were added or removed.
+    void pointsChanged();
     void scheduleReplot();
 
     QCustomPlot* m_plot;                           // child widget
