@@ -13,7 +13,3 @@
 /// is the exact SI decimal as a JSON number, null for an overload or an unknown value or unit;
 /// no, function, display and judge are null when the row has none.
 void appendReadingJson(const PublishedReading& reading, std::string_view device, std::string& out);
-
-/// Appends text as a JSON string, quotes included. The text is UTF-8; quote, backslash and
-/// control characters are escaped, everything else is copied.
-void appendJsonText(std::string_view utf8, std::string& out);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "decode/json_text.h"
+
 namespace {
 
 std::size_t columnsOf(std::string_view utf8) {
@@ -25,24 +27,6 @@ std::string percent(double value) {
     return text;
 }
 
-void appendJsonString(std::string_view utf8, std::string& out) {
-    out.push_back('"');
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
 void appendJsonNumber(const std::optional<double>& value, std::string& out) {
     if (!value || !std::isfinite(*value)) {
         out += "null";
@@ -59,9 +43,9 @@ void appendJsonSeries(const SeriesStatistics& s, std::string& out) {
         return values ? std::optional(v) : std::nullopt;
     };
     out += "{\"function\":";
-    appendJsonString(s.function, out);
+    appendJsonText(s.function, out);
     out += ",\"unit\":";
-    appendJsonString(s.unit, out);
+    appendJsonText(s.unit, out);
     const std::pair<const char*, std::size_t> counts[] = {{"first_row", s.firstRow + 1},
                                                           {"last_row", s.lastRow + 1},
                                                           {"rows", s.rows},
