@@ -9,23 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=${1:-$(ls -t build/package/package-check/vxm90_*.deb 2>/dev/null | head -n 1)}
 root=${2:-/tmp/vxm90-install-check}
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 [ -f "$deb" ] || { echo "no package: run scripts/package-deb.sh first or name one"; exit 2; }
 
-command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
-if [ ! -x "$root/bin/bash" ]; then
-    debootstrap --variant=minbase bookworm "$root" "$mirror"
-fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mounts=(proc sys dev dev/pts)
-mount -t proc proc "$root/proc"
-mount -t sysfs sys "$root/sys"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
-cleanup() {
-    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "$root/${mounts[i]}" || true; done
-}
-trap cleanup EXIT
+# shellcheck source=scripts/debian-chroot.sh
+source scripts/debian-chroot.sh
 cp "$deb" "$root/tmp/vxm90.deb"
 
 chroot "$root" /bin/bash -euo pipefail -c '

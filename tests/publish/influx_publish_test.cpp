@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_input.h"
 #include "influx_test_support.h"
 #include "journal_of.h"
 #include "publish/influx_writer.h"
@@ -18,18 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string packets(int count, int seed) {
-    return runShell(kCliPath + " sim --scenario coverage --rate 0 --count " +
-                    std::to_string(count) + " --seed " + std::to_string(seed))
-        .out;
-}
-
-std::vector<std::string> csvRows(const std::string& file) {
-    std::vector<std::string> rows = splitLines(readFile(file));
-    if (!rows.empty()) rows.erase(rows.begin());
-    return rows;
-}
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;

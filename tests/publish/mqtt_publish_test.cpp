@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_input.h"
 #include "journal_of.h"
 #include "mqtt_test_support.h"
 #include "publish/mqtt_publisher.h"
@@ -17,22 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string packets(int count, int seed) {
-    return runShell(kCliPath + " sim --scenario coverage --rate 0 --count " +
-                    std::to_string(count) + " --seed " + std::to_string(seed))
-        .out;
-}
-
-// The rows of a CSV export, without its header and line ends.
-std::vector<std::string> csvRows(const std::string& file) {
-    std::vector<std::string> rows = splitLines(readFile(file));
-    if (!rows.empty()) rows.erase(rows.begin());
-    for (std::string& row : rows) {
-        if (!row.empty() && row.back() == '\r') row.pop_back();
-    }
-    return rows;
-}
 
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> out;
